@@ -1,0 +1,215 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace platform {
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::dispatch(std::function<void()> work) {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(work));
+    m_cv.notify_all();
+}
+
+void RunLoop::after(double seconds, std::function<void()> work) {
+    auto& loop = main();
+    const double deadline = Clock::current().now() + std::max(0.0, seconds);
+    std::lock_guard lock(loop.m_mutex);
+    loop.m_timers.emplace(std::make_pair(deadline, loop.m_timerSequence++), std::move(work));
+    loop.m_cv.notify_all();
+}
+
+void RunLoop::bindToCurrentThread() {
+    std::lock_guard lock(m_mutex);
+    m_mainThread = std::this_thread::get_id();
+}
+
+bool RunLoop::isMainThread() const {
+    std::lock_guard lock(m_mutex);
+    return m_mainThread && *m_mainThread == std::this_thread::get_id();
+}
+
+bool RunLoop::runOne() {
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) {
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        } else if (!m_timers.empty() && m_timers.begin()->first.first <= Clock::current().now()) {
+            work = std::move(m_timers.begin()->second);
+            m_timers.erase(m_timers.begin());
+        }
+    }
+    if (!work)
+        return false;
+    work();
+    return true;
+}
+
+void RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> limit) {
+    std::unique_lock lock(m_mutex);
+    if (!m_queue.empty() || m_stopRequested || m_woken) {
+        m_woken = false;
+        return;
+    }
+    std::optional<std::chrono::steady_clock::time_point> until = limit;
+    if (!m_timers.empty()) {
+        if (auto due = Clock::current().realDeadline(m_timers.begin()->first.first))
+            until = until ? std::min(*until, *due) : *due;
+    }
+    auto ready = [&] { return !m_queue.empty() || m_stopRequested || m_woken; };
+    if (until)
+        m_cv.wait_until(lock, *until, ready);
+    else
+        m_cv.wait(lock, ready);
+    m_woken = false;
+}
+
+void RunLoop::run() {
+    if (!isMainThread())
+        bindToCurrentThread();
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopRequested) {
+                m_stopRequested = false;
+                return;
+            }
+        }
+        if (!runOne())
+            waitForWork(std::nullopt);
+    }
+}
+
+void RunLoop::stop() {
+    std::lock_guard lock(m_mutex);
+    m_stopRequested = true;
+    m_cv.notify_all();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeLimit) {
+    if (!isMainThread())
+        bindToCurrentThread();
+    const auto limit = std::chrono::steady_clock::now() + realTimeLimit;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return predicate();
+        if (!runOne())
+            waitForWork(limit);
+    }
+    return true;
+}
+
+void RunLoop::runUntilIdle() {
+    if (!isMainThread())
+        bindToCurrentThread();
+    while (runOne()) {
+    }
+}
+
+std::optional<double> RunLoop::nextTimerDeadline() const {
+    std::lock_guard lock(m_mutex);
+    if (m_timers.empty())
+        return std::nullopt;
+    return m_timers.begin()->first.first;
+}
+
+void RunLoop::wake() {
+    std::lock_guard lock(m_mutex);
+    m_woken = true;
+    m_cv.notify_all();
+}
+
+void RunLoop::reset() {
+    std::deque<std::function<void()>> queue;
+    std::multimap<std::pair<double, uint64_t>, std::function<void()>> timers;
+    {
+        std::lock_guard lock(m_mutex);
+        queue.swap(m_queue);
+        timers.swap(m_timers);
+        m_stopRequested = false;
+        m_woken = false;
+    }
+    // Destroyed outside the lock: captured objects may dispatch from their destructors.
+}
+
+void dispatchMain(std::function<void()> work) { RunLoop::main().dispatch(std::move(work)); }
+
+namespace {
+
+// A fixed pool of background threads, alive for the whole process.
+class WorkerPool {
+public:
+    WorkerPool() {
+        const unsigned count = std::max(4u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_cv.notify_all();
+        }
+        Clock::current().shutdown();
+        for (auto& t : m_threads)
+            t.join();
+    }
+    void submit(std::function<void()> job) {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        m_cv.notify_one();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+                if (m_stopping)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stopping = false;
+};
+
+WorkerPool& pool() {
+    // The clock must outlive the pool, whose shutdown wakes the clock's sleepers.
+    Clock::current();
+    static WorkerPool instance;
+    return instance;
+}
+
+} // namespace
+
+void dispatchGlobal(std::function<void()> work) { pool().submit(std::move(work)); }
+
+namespace Thread {
+void sleepForTimeInterval(double seconds) {
+    auto& clock = Clock::current();
+    clock.sleepUntil(clock.now() + seconds);
+}
+bool isMainThread() { return RunLoop::main().isMainThread(); }
+} // namespace Thread
+
+} // namespace platform
