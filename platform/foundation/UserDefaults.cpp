@@ -1,0 +1,346 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/DataRoot.h"
+#include "platform/foundation/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return FileIdentity{true,
+                        static_cast<uint64_t>(info.st_dev),
+                        static_cast<uint64_t>(info.st_ino),
+                        static_cast<int64_t>(info.st_size),
+                        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                        static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+// A domain becomes a plain file name: no path separators, no hidden or parent names.
+std::string fileNameForDomain(const std::string& domain) {
+    std::string name;
+    for (const char c : domain) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
+        name.push_back(plain ? c : '_');
+    }
+    if (name.empty() || name.front() == '.')
+        name.insert(name.begin(), '_');
+    return name + ".json";
+}
+
+std::optional<DefaultsValue> toValue(const Json& json) {
+    switch (json.type()) {
+    case Json::value_t::string:
+        return DefaultsValue(json.get<std::string>());
+    case Json::value_t::boolean:
+        return DefaultsValue(json.get<bool>());
+    case Json::value_t::number_integer:
+        return DefaultsValue(json.get<int64_t>());
+    case Json::value_t::number_unsigned: {
+        const auto value = json.get<uint64_t>();
+        if (value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return DefaultsValue(static_cast<int64_t>(value));
+        return DefaultsValue(static_cast<double>(value));
+    }
+    case Json::value_t::number_float:
+        return DefaultsValue(json.get<double>());
+    default:
+        return std::nullopt;
+    }
+}
+
+Json toJson(const DefaultsValue& value) {
+    return std::visit([](const auto& v) { return Json(v); }, value);
+}
+
+// The leading decimal integer of a text, as the platform reads a text's integer value: white
+// space skipped, optional sign, digits; the extremes when it does not fit.
+int64_t leadingInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                               text[i] == '\f' || text[i] == '\v'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<uint64_t>(text[i] - '0');
+        if (overflow || magnitude > (limit - digit) / 10) {
+            overflow = true;
+            continue;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (overflow)
+        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+int64_t truncatedInteger(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+// Holds the domain's cross-process lock for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path) {
+        makePrivateDirectories(path.parent_path());
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            Log::write("Cannot open the defaults lock " + path.string() + ": " + std::strerror(errno));
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                Log::write("Cannot lock " + path.string() + ": " + std::strerror(errno));
+                break;
+            }
+        }
+    }
+    ~FileLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+std::mutex& standardMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& standardDomain() {
+    static std::string domain = program_invocation_short_name;
+    return domain;
+}
+std::shared_ptr<UserDefaults>& standardInstance() {
+    static std::shared_ptr<UserDefaults> instance;
+    return instance;
+}
+
+} // namespace
+
+struct UserDefaults::State {
+    std::filesystem::path path;
+    std::filesystem::path lockPath;
+    std::mutex mutex;
+    // The file's contents as last read, with the changes not yet written laid over them.
+    Json values = Json::object();
+    std::optional<FileIdentity> seen;
+    // Changes whose write failed, retried with the next write or synchronisation: a value, or
+    // nothing for a removal.
+    std::map<std::string, std::optional<Json>> pending;
+    bool readFailed = false;
+
+    // Reads the file (the caller holds the lock). A file that cannot be read or is not a JSON
+    // object is logged and moved aside, so nothing overwrites it; it reads as empty.
+    // Returns false when such a file could not be moved aside.
+    bool load(Json& into, FileIdentity& identity) {
+        into = Json::object();
+        identity = identityOf(path);
+        if (!identity.exists)
+            return true;
+        const auto text = readFile(path);
+        if (text) {
+            auto parsed = Json::parse(*text, nullptr, false);
+            if (parsed.is_object()) {
+                into = std::move(parsed);
+                return true;
+            }
+        }
+        Log::write("User defaults file " + path.string() + (text ? " is corrupt" : " cannot be read") +
+                   "; its values are ignored");
+        return moveAside(identity);
+    }
+
+    bool moveAside(FileIdentity& identity) {
+        for (int n = 1; n < 10000; ++n) {
+            const auto aside = path.string() + ".corrupt-" + std::to_string(n);
+            struct stat info {};
+            if (::lstat(aside.c_str(), &info) == 0)
+                continue;
+            if (::rename(path.c_str(), aside.c_str()) == 0) {
+                Log::write("User defaults file moved aside to " + aside);
+                identity = identityOf(path);
+                return true;
+            }
+            break;
+        }
+        Log::write("Cannot move the unreadable defaults file " + path.string() +
+                   " aside: " + std::strerror(errno));
+        return false;
+    }
+
+    void applyPending() {
+        for (const auto& [key, value] : pending) {
+            if (value)
+                values[key] = *value;
+            else
+                values.erase(key);
+        }
+    }
+
+    // Re-reads the file when it changed since it was last read (the caller holds the mutex).
+    void refreshIfChanged() {
+        if (seen && *seen == identityOf(path))
+            return;
+        FileLock lock(lockPath);
+        Json contents;
+        FileIdentity identity;
+        readFailed = !load(contents, identity);
+        values = std::move(contents);
+        seen = identity;
+        applyPending();
+    }
+
+    // Merges the change and every pending one into the file's latest contents and writes it
+    // back (the caller holds the mutex).
+    bool update(const std::string& key, const std::optional<Json>& value) {
+        pending[key] = value;
+        FileLock lock(lockPath);
+        Json contents;
+        FileIdentity identity;
+        const bool loaded = load(contents, identity);
+        values = std::move(contents);
+        seen = identity;
+        applyPending();
+        readFailed = !loaded;
+        if (!loaded)
+            return false; // never overwrite a file that could not be moved aside
+        const std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (!writeFileAtomically(path, text))
+            return false;
+        pending.clear();
+        seen = identityOf(path);
+        return true;
+    }
+};
+
+std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
+    std::lock_guard lock(standardMutex());
+    auto& instance = standardInstance();
+    if (!instance)
+        instance = std::make_shared<UserDefaults>(standardDomain());
+    return instance;
+}
+
+void UserDefaults::setStandardDomain(const std::string& domain) {
+    std::lock_guard lock(standardMutex());
+    if (standardDomain() == domain)
+        return;
+    standardDomain() = domain;
+    standardInstance().reset();
+}
+
+UserDefaults::UserDefaults(const std::string& suiteName) : m_state(std::make_unique<State>()) {
+    const std::string fileName = fileNameForDomain(suiteName);
+    m_state->path = dataRoot() / "Preferences" / fileName;
+    m_state->lockPath = dataRoot() / "Preferences" / (fileName + ".lock");
+    std::lock_guard lock(m_state->mutex);
+    m_state->refreshIfChanged();
+}
+
+UserDefaults::~UserDefaults() = default;
+
+const std::filesystem::path& UserDefaults::filePath() const {
+    return m_state->path;
+}
+
+std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->refreshIfChanged();
+    const auto it = m_state->values.find(key);
+    if (it == m_state->values.end())
+        return std::nullopt;
+    return toValue(*it);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) {
+    const auto value = objectForKey(key);
+    if (value && std::holds_alternative<std::string>(*value))
+        return std::get<std::string>(*value);
+    return std::nullopt;
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) {
+    const auto value = objectForKey(key);
+    if (!value)
+        return 0;
+    if (const auto* i = std::get_if<int64_t>(&*value))
+        return *i;
+    if (const auto* d = std::get_if<double>(&*value))
+        return truncatedInteger(*d);
+    if (const auto* b = std::get_if<bool>(&*value))
+        return *b ? 1 : 0;
+    return leadingInteger(std::get<std::string>(*value));
+}
+
+void UserDefaults::setObject(const DefaultsValue& value, const std::string& key) {
+    if (const auto* d = std::get_if<double>(&value); d && !std::isfinite(*d)) {
+        Log::write("User defaults cannot store a number that is not finite under " + key);
+        return;
+    }
+    std::lock_guard lock(m_state->mutex);
+    m_state->update(key, toJson(value));
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->update(key, std::nullopt);
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->pending.empty()) {
+        // Retries the writes that failed; the latest pending change carries all of them.
+        const auto last = *m_state->pending.rbegin();
+        return m_state->update(last.first, last.second);
+    }
+    m_state->seen.reset();
+    m_state->refreshIfChanged();
+    return !m_state->readFailed;
+}
+
+} // namespace platform
