@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The attributes of a generic-password item that a handle reads and writes.
+enum class KeychainAttribute {
+    Generic,     // the item's identifier
+    AccessGroup, // the group of programs that share the item
+    Accessible,  // when the item may be read; nothing until set
+    Account,
+    Label,
+    Description,
+    ValueData, // the secret, as text
+};
+
+// Accessibility: readable at any time, never carried to another device.
+inline constexpr const char* kKeychainAccessibleAlwaysThisDeviceOnly = "AlwaysThisDeviceOnly";
+
+// A handle on one generic-password item of the keychain, found by identifier and access group.
+// Items live under the data root, one private file per item in a private directory per access
+// group, so every program of the group (the app and its widget) sees the same item. Opening a
+// handle loads the stored item; a set that changes a value writes the item at once (added when
+// missing, updated otherwise). Secret values are never logged.
+class KeychainItem {
+public:
+    KeychainItem(std::string identifier, std::string accessGroup);
+
+    // The handle's value of the attribute: empty texts for an item that is not stored, and
+    // nothing for its accessibility until one is set.
+    std::optional<std::string> objectForKey(KeychainAttribute attribute) const;
+    // Takes the value when it differs from the handle's and writes the item at once. The
+    // identifier and the access group name the item and are not changed this way.
+    void setObject(const std::string& value, KeychainAttribute attribute);
+    // Deletes the stored item and empties the handle's account, label, description and value.
+    void resetKeychainItem();
+
+    const std::string& identifier() const { return m_identifier; }
+    const std::string& accessGroup() const { return m_accessGroup; }
+
+    // Where the items of an access group, and one item, are stored.
+    static std::filesystem::path directoryForAccessGroup(const std::string& accessGroup);
+    static std::filesystem::path pathForItem(const std::string& identifier, const std::string& accessGroup);
+
+private:
+    struct Fields {
+        std::optional<std::string> accessible;
+        std::string account;
+        std::string label;
+        std::string description;
+        std::string valueData;
+    };
+
+    static std::optional<Fields> load(const std::filesystem::path& path, const std::string& identifier,
+                                      const std::string& accessGroup);
+    static std::string* field(Fields& fields, KeychainAttribute attribute);
+
+    std::string m_identifier;
+    std::string m_accessGroup;
+    Fields m_fields;
+};
+
+} // namespace platform
