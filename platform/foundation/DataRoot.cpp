@@ -65,8 +65,12 @@ bool makePrivateDirectories(const std::filesystem::path& dir) {
     if (dir.empty())
         return true;
     struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
+    if (::stat(dir.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        Log::write("Cannot create directory " + dir.string() + ": a file is in the way");
+        return false;
+    }
     if (dir.has_parent_path() && dir.parent_path() != dir && !makePrivateDirectories(dir.parent_path()))
         return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

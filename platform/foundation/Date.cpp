@@ -103,14 +103,14 @@ std::optional<Date> DateFormatter::dateFromString(const std::string& text) const
             at += token.literal.size();
             continue;
         }
-        // A field reads at least its count of digits and at most 4 for years, 2 for the rest.
+        // Like the platform, a field also reads fewer digits than the pattern shows ("2026-1-5").
         const size_t most = token.letter == 'y' ? std::max<size_t>(token.count, 4) : 2;
         size_t digits = 0;
         int value = 0;
         while (digits < most && at + digits < text.size() && text[at + digits] >= '0' &&
                text[at + digits] <= '9')
             value = value * 10 + (text[at + digits++] - '0');
-        if (digits == 0 || (token.count > 1 && digits < token.count && token.letter != 'y'))
+        if (digits == 0)
             return std::nullopt;
         at += digits;
         switch (token.letter) {
