@@ -1,0 +1,22 @@
+#include "model/APIResponse.h"
+
+#include <array>
+
+namespace {
+constexpr int64_t kSuccessCode = 200;
+}
+
+const ModelClass APIResponse::modelClass = &mapEnvelope<APIResponse>;
+
+bool APIResponse::isValidResponse() const {
+    return error && error->code == kSuccessCode;
+}
+
+std::span<const platform::JSONField> APIResponse::jsonFields() {
+    using platform::field;
+    static constexpr std::array fields{
+        field<&APIResponse::total>("total"),
+        field<&APIResponse::error>("error"),
+    };
+    return fields;
+}
