@@ -22,9 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A domain of its own for each test, so tests in one process never share a file.
+// A domain of its own for each test, so tests in one process never share a file; anything an
+// earlier run of the test left is removed.
 std::string testDomain() {
-    return std::string("test.") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string domain =
+        std::string("test.") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dataRoot() / "Preferences", error)) {
+        if (entry.path().filename().string().starts_with(domain + ".json"))
+            fs::remove_all(entry.path());
+    }
+    return domain;
 }
 
 // Runs the work in a child process and returns its exit status (0 when the work returned true).
