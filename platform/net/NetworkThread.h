@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class HTTPRequestOperation;
+
+// The HTTP client's own thread: runs every transfer through one libcurl multi handle, so
+// connections to a host are kept alive and reused across requests, and watches the descriptors
+// of the reachability monitor. Callers hand work to it; nothing here blocks their threads.
+class NetworkThread {
+public:
+    // Requests the transfer library accepts no answer larger than this (bytes).
+    static constexpr size_t kMaximumBodySize = 64u * 1024u * 1024u;
+
+    // One running transfer (network thread only).
+    struct Transfer;
+
+    static NetworkThread& shared();
+    ~NetworkThread();
+
+    NetworkThread(const NetworkThread&) = delete;
+    NetworkThread& operator=(const NetworkThread&) = delete;
+
+    // Runs work on the network thread, in order (any thread).
+    void post(std::function<void()> work);
+
+    // Begins and cancels the transfer of an operation (any thread).
+    void startTransfer(std::shared_ptr<HTTPRequestOperation> operation);
+    void cancelTransfer(std::shared_ptr<HTTPRequestOperation> operation);
+
+    // Network thread only: onReadable runs whenever the descriptor can be read; onTick runs every
+    // interval seconds of real time.
+    void watchDescriptor(int fd, std::function<void()> onReadable);
+    void addTicker(double intervalSeconds, std::function<void()> onTick);
+
+    // Number of transfers running now (network thread only; for tests through post).
+    size_t transferCount() const { return m_transfers.size(); }
+
+private:
+    struct Watch {
+        int fd;
+        std::function<void()> onReadable;
+    };
+    struct Ticker {
+        std::chrono::steady_clock::duration interval;
+        std::chrono::steady_clock::time_point next;
+        std::function<void()> onTick;
+    };
+
+    NetworkThread();
+    void run();
+    void runPostedWork();
+    void begin(const std::shared_ptr<HTTPRequestOperation>& operation);
+    void cancel(const std::shared_ptr<HTTPRequestOperation>& operation);
+    void collectFinished();
+    void expireIdleTransfers();
+    int waitMilliseconds();
+    void complete(Transfer& transfer, int curlCode, bool timedOut, bool cancelled);
+    void release(void* easy);
+
+    void* m_multi = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_work;
+    bool m_stopping = false;
+
+    // Network thread only.
+    std::unordered_map<void*, std::unique_ptr<Transfer>> m_transfers;
+    std::unordered_map<const HTTPRequestOperation*, void*> m_handleOfOperation;
+    std::vector<void*> m_idleHandles;
+    std::vector<Watch> m_watches;
+    std::vector<Ticker> m_tickers;
+};
+
+} // namespace platform
