@@ -24,6 +24,8 @@ void RunLoop::after(double seconds, std::function<void()> work) {
     const double deadline = Clock::current().now() + std::max(0.0, seconds);
     std::lock_guard lock(loop.m_mutex);
     loop.m_timers.emplace(std::make_pair(deadline, loop.m_timerSequence++), std::move(work));
+    // A loop already waiting must look at the new, maybe earlier, deadline.
+    loop.m_woken = true;
     loop.m_cv.notify_all();
 }
 
@@ -103,8 +105,10 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
     while (!predicate()) {
         if (std::chrono::steady_clock::now() >= limit)
             return predicate();
+        // The predicate may turn true on another thread without queueing work, so it is looked
+        // at again every few milliseconds.
         if (!runOne())
-            waitForWork(limit);
+            waitForWork(std::min(limit, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
     }
     return true;
 }

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -55,4 +58,118 @@ TEST(RunLoop, backgroundSleepWakesWhenTheManualClockPassesItsDeadline) {
     EXPECT_FALSE(RunLoop::main().runUntil([&] { return slept.load(); }, 50ms));
     manualClock().advance(3.0);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return backOnMain; }, 5s));
+}
+
+TEST(RunLoop, delayedCallsWithOneDeadlineFireInTheOrderTheyWereMade) {
+    std::vector<int> fired;
+    for (int i = 0; i < 5; ++i)
+        RunLoop::after(1.0, [&fired, i] { fired.push_back(i); });
+    RunLoop::after(0.0, [&] { fired.push_back(-1); });
+    manualClock().advance(0.0);
+    EXPECT_EQ(fired, (std::vector<int>{-1}));
+    manualClock().advance(1.0);
+    EXPECT_EQ(fired, (std::vector<int>{-1, 0, 1, 2, 3, 4}));
+}
+
+TEST(RunLoop, delayedCallsWaitForTheClockNotForRealTime) {
+    bool fired = false;
+    RunLoop::after(15.0, [&] { fired = true; });
+    EXPECT_FALSE(RunLoop::main().runUntil([&] { return fired; }, 20ms));
+    manualClock().advance(14.9);
+    EXPECT_FALSE(fired);
+    manualClock().advance(0.1);
+    EXPECT_TRUE(fired);
+}
+
+TEST(RunLoop, workFromBackgroundThreadsRunsOnTheMainThreadInTheOrderQueued) {
+    std::vector<int> order;
+    std::atomic<bool> queued{false};
+    dispatchGlobal([&] {
+        for (int i = 0; i < 50; ++i)
+            dispatchMain([&order, i] { order.push_back(i); });
+        RunLoop::after(2.0, [&order] { order.push_back(1000); });
+        queued = true;
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return queued.load() && order.size() == 50; }, 5s));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    manualClock().advance(2.0);
+    EXPECT_EQ(order.back(), 1000);
+}
+
+TEST(RunLoop, theBackgroundPoolRunsJobsSideBySide) {
+    // Two jobs that each wait for the other finish only when they run at the same time.
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 2; ++i) {
+        dispatchGlobal([&] {
+            bool together = false;
+            {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                cv.notify_all();
+                together = cv.wait_for(lock, 5s, [&] { return arrived == 2; });
+            }
+            // The last thing a job touches: the test may end right after it.
+            if (together)
+                ++finished;
+        });
+    }
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished.load() == 2; }, 10s));
+}
+
+TEST(RunLoop, aDelayedCallFromAnotherThreadWakesAWaitingLoop) {
+    std::atomic<bool> fired{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool running = false, done = false;
+    std::thread helper([&] {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return running; });
+        lock.unlock();
+        RunLoop::after(0.0, [&] {
+            fired = true;
+            RunLoop::main().stop();
+        });
+    });
+    // Ends a loop that never wakes, so the test fails instead of hanging.
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, 5s, [&] { return done; }))
+            RunLoop::main().stop();
+    });
+    dispatchMain([&] {
+        std::lock_guard lock(mutex);
+        running = true;
+        cv.notify_all();
+    });
+    RunLoop::main().run();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        cv.notify_all();
+    }
+    helper.join();
+    guard.join();
+    EXPECT_TRUE(fired.load());
+}
+
+TEST(RunLoop, stopEndsRunAndResetDropsWhatWasQueued) {
+    std::vector<std::string> order;
+    dispatchMain([&] {
+        order.push_back("first");
+        RunLoop::main().stop();
+    });
+    dispatchMain([&] { order.push_back("after stop"); });
+    RunLoop::main().run();
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+
+    RunLoop::after(1.0, [&] { order.push_back("timer"); });
+    RunLoop::main().reset();
+    manualClock().advance(1.0);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+    EXPECT_FALSE(RunLoop::main().nextTimerDeadline());
 }
