@@ -1,0 +1,32 @@
+// A small application of the scheme "uitest" that reports every URL it is given to the process
+// of the scheme "uireport" (the test), and ends on "uitest://quit".
+#include "platform/ui/Application.h"
+#include "platform/ui/URLHandover.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class ReceiverDelegate : public platform::ApplicationDelegate {
+public:
+    bool applicationOpenURL(platform::Application& application, const std::string& url, const std::string&,
+                            const std::any&) override {
+        const std::string prefix = "uitest://";
+        const std::string rest = url.size() > prefix.size() ? url.substr(prefix.size()) : std::string();
+        platform::URLHandover::sendToRunningApplication("uireport://got/" + rest);
+        if (rest == "quit")
+            application.terminate();
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int result = platform::applicationMain(
+        argc, argv, [] { return std::make_shared<ReceiverDelegate>(); },
+        platform::ApplicationInfo{.mainStoryboardName = "", .urlScheme = "uitest"});
+    platform::URLHandover::sendToRunningApplication("uireport://ended");
+    return result;
+}
