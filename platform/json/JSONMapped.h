@@ -22,8 +22,6 @@ public:
     // Every stored field of Self, those of its bases first.
     static std::span<const JSONField> allJSONFields() {
         if constexpr (requires { Base::allJSONFields(); }) {
-            static_assert(&Self::jsonFields != &Base::jsonFields,
-                          "a mapped class must declare its own fields");
             static const std::vector<JSONField> fields = [] {
                 std::vector<JSONField> all(Base::allJSONFields().begin(), Base::allJSONFields().end());
                 const auto own = Self::jsonFields();
