@@ -1,0 +1,70 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+// What to do to the next answers for one path, so tests can make the service fail on purpose.
+struct Fault {
+    int64_t id = 0;
+    // The path without its query; "*" for every path of the service.
+    std::string path;
+    // Only answers to this method; any method when empty.
+    std::string method;
+    // Answer with this status (with an error envelope of the same code unless a body is given).
+    std::optional<int> status;
+    // Answer with this body, sent as it is.
+    std::optional<std::string> body;
+    std::string contentType = "application/json";
+    // Keep the real answer but put this code (and description) into its "error".
+    std::optional<int64_t> errorCode;
+    std::optional<std::string> errorDescription;
+    // Wait this long before answering.
+    int delayMs = 0;
+    // Send the headers and part of the body, then close the connection.
+    bool close = false;
+    // Bytes of the body sent before closing; half of the body when not given.
+    std::optional<size_t> closeAfterBytes;
+    // How many answers it changes; 0 until the faults are cleared.
+    int times = 1;
+
+    // From the admin's JSON object; nothing, with the reason, for a malformed one.
+    static std::optional<Fault> fromJson(const nlohmann::json& value, std::string& error);
+    nlohmann::json toJson() const;
+};
+
+// The faults in force. Answers look them up as they arrive; a delayed answer waits here and is let
+// go early when the faults are cleared or the service stops.
+class FaultInjector {
+public:
+    int64_t add(Fault fault);
+    // Removes every fault and lets every waiting answer go on at once.
+    void clear();
+    std::vector<Fault> list() const;
+    // The first fault for the method and path, counted as used once.
+    std::optional<Fault> take(const std::string& method, const std::string& path);
+    // Waits out a fault's delay; false when it was cut short.
+    bool wait(int delayMs);
+    // Answers waiting out a delay right now.
+    int waiting() const;
+    // Ends every wait for good.
+    void shutdown();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::vector<Fault> m_faults;
+    int64_t m_nextId = 1;
+    uint64_t m_clearCount = 0;
+    int m_waiting = 0;
+    bool m_shutdown = false;
+};
+
+} // namespace fleet

@@ -1,0 +1,296 @@
+#include "fleet-service/FleetServer.h"
+
+#include "fleet-service/FleetAnswers.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace fleet {
+
+namespace {
+
+constexpr size_t kMaxRequestBody = 1 << 20;
+constexpr size_t kMaxLoggedPath = 200;
+
+bool isLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+std::string reasonPhrase(int status) {
+    switch (status) {
+    case 400:
+        return "Bad request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not found";
+    case 405:
+        return "Method not allowed";
+    case 408:
+        return "Request timeout";
+    case 429:
+        return "Too many requests";
+    case 500:
+        return "Internal server error";
+    case 502:
+        return "Bad gateway";
+    case 503:
+        return "Service unavailable";
+    case 504:
+        return "Gateway timeout";
+    default:
+        return status < 400 ? "OK" : "Error";
+    }
+}
+
+// The query of a request target ("/map?vehid=1&date=2026-12-14"), decoded like a form.
+std::multimap<std::string, std::string> queryOf(const std::string& target) {
+    std::multimap<std::string, std::string> query;
+    const size_t mark = target.find('?');
+    if (mark == std::string::npos)
+        return query;
+    for (auto& [key, value] : ServiceEndpoints::decodeForm(target.substr(mark + 1)))
+        query.emplace(key, value);
+    return query;
+}
+
+// Puts the fault's code (and description) into the "error" of a written answer.
+void rewriteError(Answer& answer, const Fault& fault) {
+    auto value = nlohmann::json::parse(answer.body, nullptr, false);
+    if (!value.is_object())
+        return;
+    if (!value.contains("error") || !value["error"].is_object())
+        value["error"] = nlohmann::json::object();
+    value["error"]["code"] = *fault.errorCode;
+    if (fault.errorDescription)
+        value["error"]["description"] = *fault.errorDescription;
+    answer.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A path as it may appear in the log: no control characters, not too long.
+std::string loggable(const std::string& path) {
+    std::string out;
+    for (char c : path.substr(0, kMaxLoggedPath))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    if (path.size() > kMaxLoggedPath)
+        out += "...";
+    return out;
+}
+
+// Ends the connections this process accepted on `port`. The server keeps an idle kept-alive
+// connection open until its time runs out and only then notices that it is stopping; ending them
+// lets it stop at once. Connections this process opened to the port (a test's client) are left.
+void shutDownAcceptedConnections(int port) {
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return;
+    while (const dirent* entry = readdir(descriptors)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(descriptors))
+            continue;
+        struct stat info {};
+        if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        int localPort = -1;
+        if (local.ss_family == AF_INET)
+            localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+        else if (local.ss_family == AF_INET6)
+            localPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+        if (localPort == port)
+            shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+    closedir(descriptors);
+}
+
+} // namespace
+
+FleetServer::FleetServer(FleetSettings settings, LogSink log)
+    : m_settings(std::move(settings)), m_log(std::move(log)),
+      m_fleet(m_settings.seed, m_settings.vehicleCount), m_sessions(m_settings.userName, m_settings.password),
+      m_clock(m_settings.now), m_endpoints(m_fleet, m_sessions, [this] { return m_clock.now(); }),
+      m_admin(m_faults, m_journal, m_clock) {}
+
+FleetServer::~FleetServer() {
+    stop();
+}
+
+std::string FleetServer::baseURL() const {
+    const bool ipv6 = m_settings.host.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + m_settings.host + "]" : m_settings.host) + ":" + std::to_string(m_port);
+}
+
+bool FleetServer::start(std::string& error) {
+    if (m_server) {
+        error = "already started";
+        return false;
+    }
+    m_server = std::make_unique<httplib::Server>();
+    // Without it every kept-alive answer waits about 40 ms for the peer's acknowledgement.
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_timeout(m_settings.keepAliveSeconds);
+    m_server->set_payload_max_length(kMaxRequestBody);
+    const int threads = m_settings.threads;
+    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    // Every path, also one whose decoded form holds a line break.
+    const std::string everyPath = R"([\s\S]*)";
+    m_server->Get(everyPath, handler);
+    m_server->Post(everyPath, handler);
+    m_server->Put(everyPath, handler);
+    m_server->Delete(everyPath, handler);
+    m_server->Patch(everyPath, handler);
+    m_server->Options(everyPath, handler);
+    m_server->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content(FleetAnswers::failure(500, "Internal server error"), "application/json");
+        });
+
+    if (m_settings.port == 0) {
+        m_port = m_server->bind_to_any_port(m_settings.host);
+        if (m_port <= 0) {
+            error = "cannot listen on " + m_settings.host;
+            m_server.reset();
+            return false;
+        }
+    } else {
+        if (!m_server->bind_to_port(m_settings.host, m_settings.port)) {
+            error = "cannot listen on " + m_settings.host + " port " + std::to_string(m_settings.port);
+            m_server.reset();
+            return false;
+        }
+        m_port = m_settings.port;
+    }
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listenEnded = true;
+    });
+    // Stopping is only heard once the accept loop runs, so wait until it does.
+    while (!m_server->is_running() && !m_listenEnded)
+        std::this_thread::yield();
+    return true;
+}
+
+void FleetServer::stop() {
+    if (!m_server)
+        return;
+    m_faults.shutdown();
+    if (m_thread.joinable()) {
+        m_server->stop();
+        shutDownAcceptedConnections(m_port);
+        m_thread.join();
+    }
+}
+
+void FleetServer::log(const std::string& line) const {
+    std::lock_guard lock(m_logMutex);
+    if (m_log) {
+        m_log(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
+
+void FleetServer::handle(const httplib::Request& request, httplib::Response& response) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string& method = request.method;
+    const std::string& path = request.path;
+
+    Answer answer;
+    bool journaled = true;
+    bool authorized = false;
+    std::optional<Fault> fault;
+    if (m_settings.admin && AdminEndpoints::isAdminPath(path)) {
+        journaled = false;
+        if (isLoopback(request.remote_addr))
+            answer = m_admin.answer(method, path, request.body);
+        else
+            answer = Answer{403, R"({"problem":"the admin paths answer only on loopback"})"};
+    } else {
+        ServiceRequest serviceRequest{method, path, queryOf(request.target), request.body,
+                                      request.get_header_value("Authorization")};
+        fault = m_faults.take(method, path);
+        if (fault && fault->delayMs > 0)
+            m_faults.wait(fault->delayMs);
+        if (fault && (fault->status || fault->body)) {
+            answer.status = fault->status.value_or(200);
+            answer.body = fault->body ? *fault->body
+                                      : FleetAnswers::failure(answer.status, reasonPhrase(answer.status));
+            answer.contentType = fault->contentType;
+            authorized = m_sessions.isLive(ServiceEndpoints::bearerToken(serviceRequest.authorization));
+        } else {
+            answer = m_endpoints.answer(serviceRequest, authorized);
+            if (fault && fault->errorCode)
+                rewriteError(answer, *fault);
+        }
+    }
+
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        response.set_header(name, value);
+    const bool close = fault && fault->close;
+    if (close) {
+        // Promise the whole body, send only its beginning, then give up the connection.
+        const size_t sent =
+            std::min(fault->closeAfterBytes.value_or(answer.body.size() / 2), answer.body.size());
+        const size_t promised = sent < answer.body.size() ? answer.body.size() : sent + 1;
+        response.set_content_provider(
+            promised, answer.contentType,
+            [body = answer.body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0 && sent > 0)
+                    sink.write(body.data(), sent);
+                return false;
+            });
+    } else if (answer.contentType.empty()) {
+        response.body = answer.body;
+    } else {
+        response.set_content(answer.body, answer.contentType);
+    }
+
+    if (journaled) {
+        JournalEntry entry;
+        entry.method = method;
+        entry.path = path;
+        for (const auto& [key, value] : queryOf(request.target))
+            entry.query.emplace(key, value);
+        entry.authorized = authorized;
+        entry.status = answer.status;
+        entry.faultId = fault ? fault->id : 0;
+        m_journal.record(std::move(entry));
+    }
+    if (m_settings.logRequests) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        char timing[32];
+        std::snprintf(timing, sizeof timing, "%.1f ms", ms);
+        std::string line = LocalMoment::fromSystemClock().text() + " " + loggable(method) + " " +
+                           loggable(path) + " " + std::to_string(answer.status) + " " + timing;
+        if (fault)
+            line += " fault " + std::to_string(fault->id) + (close ? " closed" : "");
+        log(line);
+    }
+}
+
+} // namespace fleet
