@@ -69,6 +69,13 @@ TEST(DateFormatter, formatsTheDayInTheDevicesTimeZone) {
         ASSERT_TRUE(parsed);
         EXPECT_EQ(formatter.stringFromDate(*parsed), c.day);
     }
+    {
+        // A day whose midnight does not exist (the clocks jump from 00:00 to 01:00) still reads.
+        TimeZone saoPaulo("America/Sao_Paulo");
+        const auto parsed = formatter.dateFromString("2018-11-04");
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(formatter.stringFromDate(*parsed), "2018-11-04");
+    }
     TimeZone utc("UTC0");
     EXPECT_EQ(formatter.stringFromDate(Date(0.0)), "1970-01-01");
     EXPECT_EQ(formatter.stringFromDate(Date(-0.5)), "1969-12-31");
