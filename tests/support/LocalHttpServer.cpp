@@ -93,6 +93,23 @@ private:
 
 thread_local RecordingStream* t_currentStream = nullptr;
 
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) && !defined(__SANITIZE_THREAD__)
+#define __SANITIZE_THREAD__ 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+// The server library is built without the thread sanitizer: the synchronisation it does inside
+// (function-local statics, atomics) stays unseen and its own copies look like races.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
+namespace {
+
 // Request line and header fields of the bytes captured for one request.
 void parseHead(const std::string& raw, LocalHttpServer::Request& request) {
     const size_t headEnd = raw.find("\r\n\r\n");

@@ -1,0 +1,158 @@
+// 1,000 sequential GET requests through APIHTTPClient against the same 1,000 requests made with a
+// bare libcurl easy handle that keeps its connection alive; both against one local server that
+// answers a small JSON body. The last line prints the cost of the transport per request as a
+// multiple of the bare loop's.
+#include "platform/foundation/RunLoop.h"
+#include "service/APIHTTPClient.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kRequests = 1000;
+constexpr const char* kAnswer =
+    R"({"total":1,"error":{"code":200,"description":"OK"},"live":{"datetime":"2026-12-14 10:00:00","speed":"42","rpm":"1800","street":"Main Street 1"}})";
+
+class LiveServer {
+public:
+    LiveServer() {
+        m_server.Get("/live", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kAnswer, "application/json");
+        });
+        m_server.set_keep_alive_max_count(1000000);
+        m_server.set_tcp_nodelay(true);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~LiveServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+LiveServer& liveServer() {
+    static LiveServer server;
+    return server;
+}
+
+void transportRequests(benchmark::State& state) {
+    platform::RunLoop::main().bindToCurrentThread();
+    const std::string url = liveServer().url("/live");
+    const APIHTTPClient::Parameters params = {{"vehid", 12}};
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            bool done = false;
+            ResponseKind kind = ResponseKindUnexpected;
+            APIHTTPClient::JSONFromURLWithString(
+                url, "GET", params, std::nullopt, true,
+                [&](const platform::ResponseObject& object, ResponseKind k, const auto&, const auto&) {
+                    kind = object.isJSON() ? k : ResponseKindUnexpected;
+                    done = true;
+                });
+            if (!platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(5)) ||
+                kind != ResponseKindOK) {
+                state.SkipWithError("a request failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+size_t collect(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void bareCurlRequests(benchmark::State& state) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* easy = curl_easy_init();
+    const std::string url = liveServer().url("/live?vehid=12");
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            body.clear();
+            long status = 0;
+            if (curl_easy_perform(easy) != CURLE_OK ||
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+                state.SkipWithError("a request failed");
+                curl_easy_cleanup(easy);
+                return;
+            }
+            benchmark::DoNotOptimize(body.data());
+        }
+    }
+    curl_easy_cleanup(easy);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+BENCHMARK(bareCurlRequests)
+    ->Name("bareCurl/1000GET")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(transportRequests)
+    ->Name("APIHTTPClient/1000GET")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// Remembers each benchmark's real time per iteration to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (!run.error_occurred)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto bare = m_times.find("bareCurl/1000GET/min_time:2.000/real_time");
+        const auto ours = m_times.find("APIHTTPClient/1000GET/min_time:2.000/real_time");
+        if (bare == m_times.end() || ours == m_times.end() || bare->second <= 0)
+            return;
+        std::printf("per request: bare libcurl %.1f us, APIHTTPClient %.1f us, ratio %.2fx\n",
+                    bare->second * 1000.0 / kRequests, ours->second * 1000.0 / kRequests,
+                    ours->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
