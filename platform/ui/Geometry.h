@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 namespace platform {
 
 // A position in points; y grows downwards, as on the device's screen.
@@ -57,5 +59,16 @@ struct EdgeInsets {
 
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
+
+// Readable in test failures and logs.
+inline std::ostream& operator<<(std::ostream& out, const Point& p) {
+    return out << "(" << p.x << ", " << p.y << ")";
+}
+inline std::ostream& operator<<(std::ostream& out, const Size& s) {
+    return out << s.width << "x" << s.height;
+}
+inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.origin << " " << r.size;
+}
 
 } // namespace platform

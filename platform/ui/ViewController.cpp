@@ -191,14 +191,16 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         return;
     }
     auto presenter = rootAncestor();
-    if (presenter->m_presented) {
-        Log::write("A screen that is already presenting another cannot present a second one");
-        return;
-    }
     auto view = presenter->viewIfLoaded();
     auto window = view ? view->window() : nullptr;
     if (!window) {
         Log::write("A screen that is not in a window cannot present another");
+        return;
+    }
+    // A dismissal still under way ends first, so that the screen is free to present again.
+    window->finishTransitions();
+    if (presenter->m_presented) {
+        Log::write("A screen that is already presenting another cannot present a second one");
         return;
     }
     window->present(presenter, controller, animated, std::move(completion));

@@ -8,8 +8,18 @@
 
 namespace {
 
+// Only the process that ran the application reports its end; one that handed its URL to a
+// running one says nothing more.
+bool launched = false;
+
 class ReceiverDelegate : public platform::ApplicationDelegate {
 public:
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                  const platform::LaunchOptions&) override {
+        launched = true;
+        return true;
+    }
+
     bool applicationOpenURL(platform::Application& application, const std::string& url, const std::string&,
                             const std::any&) override {
         const std::string prefix = "uitest://";
@@ -27,6 +37,7 @@ int main(int argc, char** argv) {
     const int result = platform::applicationMain(
         argc, argv, [] { return std::make_shared<ReceiverDelegate>(); },
         platform::ApplicationInfo{.mainStoryboardName = "", .urlScheme = "uitest"});
-    platform::URLHandover::sendToRunningApplication("uireport://ended");
+    if (launched)
+        platform::URLHandover::sendToRunningApplication("uireport://ended");
     return result;
 }

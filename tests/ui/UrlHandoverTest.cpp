@@ -1,0 +1,94 @@
+#include "tests/support/UiDriver.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/URLHandover.h"
+#include "platform/ui/URLListener.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test takes the scheme "uireport"; the receiver application (another process, scheme
+// "uitest") reports every URL it gets to it.
+class UrlHandoverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reports =
+            URLListener::listen("uireport", [this](const std::string& url) { received.push_back(url); });
+        ASSERT_TRUE(reports);
+        URLHandover::registerApplication("uitest", UI_URL_RECEIVER);
+    }
+    bool receives(const std::string& url) {
+        return ui.runUntil([&] { return std::find(received.begin(), received.end(), url) != received.end(); },
+                           20s);
+    }
+
+    UiDriver ui;
+    std::vector<std::string> received;
+    std::unique_ptr<URLListener> reports;
+};
+
+} // namespace
+
+TEST_F(UrlHandoverTest, urlsReachTheApplicationWhetherItRunsOrNot) {
+    auto& application = Application::sharedApplication();
+    EXPECT_FALSE(URLHandover::sendToRunningApplication("uitest://nobody")) << "nothing runs yet";
+
+    // Not running: the application is started with the URL.
+    ASSERT_TRUE(application.openURL("uitest://first"));
+    ASSERT_TRUE(receives("uireport://got/first"));
+
+    // Running: the URL goes through its socket.
+    ASSERT_TRUE(application.openURL("uitest://second"));
+    ASSERT_TRUE(receives("uireport://got/second"));
+
+    // A second start while it runs hands its URL to the running one.
+    ASSERT_TRUE(URLHandover::launchApplication("uitest://third"));
+    ASSERT_TRUE(receives("uireport://got/third"));
+
+    // The running application takes only its own scheme.
+    EXPECT_FALSE(URLHandover::sendToRunningApplication("uitest", "other://fourth"));
+
+    ASSERT_TRUE(application.openURL("uitest://quit"));
+    ASSERT_TRUE(receives("uireport://ended"));
+    EXPECT_FALSE(std::filesystem::exists(URLHandover::socketPath("uitest"))) << "the socket goes with it";
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"uireport://got/first", "uireport://got/second",
+                                        "uireport://got/third", "uireport://got/quit", "uireport://ended"}));
+}
+
+TEST_F(UrlHandoverTest, onlyOneProcessListensForAScheme) {
+    EXPECT_FALSE(URLListener::listen("uireport", [](const std::string&) {}));
+    EXPECT_TRUE(URLHandover::sendToRunningApplication("uireport://self"));
+    EXPECT_TRUE(receives("uireport://self"));
+    reports.reset();
+    EXPECT_FALSE(URLHandover::sendToRunningApplication("uireport://gone"));
+    EXPECT_TRUE(URLListener::listen("uireport", [](const std::string&) {})) << "the scheme is free again";
+}
+
+TEST_F(UrlHandoverTest, schemesAreReadOnlyFromWellFormedUrls) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> scheme;
+    };
+    const Case cases[] = {{"velmorocom://vehicles", "velmorocom"},
+                          {"HTTPS://Example.com", "https"},
+                          {"a+b.c-d:rest", "a+b.c-d"},
+                          {"1abc://x", std::nullopt},
+                          {"://x", std::nullopt},
+                          {"nocolon", std::nullopt},
+                          {"velmorocom://with space", std::nullopt},
+                          {"velmorocom://tab\there", std::nullopt},
+                          {"", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(URLHandover::schemeOfURL(c.url), c.scheme);
+    }
+    EXPECT_FALSE(URLHandover::schemeOfURL("a:" + std::string(URLHandover::kMaximumLength, 'x')));
+}
