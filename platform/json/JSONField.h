@@ -50,6 +50,9 @@ namespace json_detail {
 // when the value does not map.
 bool mapFields(JSONModel& record, std::span<const JSONField> fields, const nlohmann::json& value,
                std::string& failure);
+// The same for a whole record, as the mapper's entry: never throws for any JSON value.
+bool mapRecord(JSONModel& record, std::span<const JSONField> fields, const nlohmann::json& value,
+               std::string& failure);
 nlohmann::json writeFields(const JSONModel& record, std::span<const JSONField> fields);
 
 JSONReadOutcome readInteger(const nlohmann::json& value, int64_t& out, std::string& failure);

@@ -38,7 +38,7 @@ public:
     static JSONMapping<Self> fromJSON(const nlohmann::json& value) {
         auto record = std::make_shared<Self>();
         std::string failure;
-        if (!json_detail::mapFields(*record, allJSONFields(), value, failure))
+        if (!json_detail::mapRecord(*record, allJSONFields(), value, failure))
             return json_detail::mappingError(failure);
         return record;
     }

@@ -81,6 +81,16 @@ bool mapFields(JSONModel& record, std::span<const JSONField> fields, const json&
     return true;
 }
 
+bool mapRecord(JSONModel& record, std::span<const JSONField> fields, const json& value,
+               std::string& failure) {
+    try {
+        return mapFields(record, fields, value, failure);
+    } catch (const json::exception& exception) {
+        failure = std::string(": ") + exception.what();
+        return false;
+    }
+}
+
 json writeFields(const JSONModel& record, std::span<const JSONField> fields) {
     json result = json::object();
     auto& object = result.get_ref<json::object_t&>();

@@ -74,7 +74,8 @@ void expectOutcome(const Envelope& envelope, const json& answer, Outcome expecte
                                                                : Outcome::MapsNotValid;
     EXPECT_STREQ(describe(actual), describe(expected));
     if (mapping.record) {
-        EXPECT_EQ(typeid(*mapping.record), envelope.type);
+        const APIResponse& received = *mapping.record;
+        EXPECT_EQ(typeid(received), envelope.type);
         EXPECT_FALSE(mapping.error);
         // Every envelope that maps carries the status the facade reports for an invalid one.
         ASSERT_TRUE(mapping.record->error);
