@@ -217,15 +217,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                 target = c;
                 break;
             }
-    std::shared_ptr<Window> window;
-    if (target) {
-        if (auto view = target->viewIfLoaded())
-            window = view->window();
-        if (!window)
-            if (auto presenter = target->m_presenting.lock())
-                if (auto view = presenter->viewIfLoaded())
-                    window = view->window();
-    }
+    std::shared_ptr<Window> window = target ? target->m_presentationWindow.lock() : nullptr;
     if (target && window) {
         window->dismiss(target, animated, std::move(completion));
         return;
@@ -244,6 +236,7 @@ void ViewController::detachPresentation() {
         if (presenter->m_presented.get() == this)
             presenter->m_presented.reset();
     m_presenting.reset();
+    m_presentationWindow.reset();
     m_coveredViews.clear();
 }
 

@@ -145,7 +145,9 @@ private:
     ModalPresentationStyle m_modalPresentationStyle = ModalPresentationStyle::FullScreen;
     std::shared_ptr<ViewController> m_presented;
     std::weak_ptr<ViewController> m_presenting;
-    // Set on a presented screen: the window content its full-screen presentation took away.
+    // Set on a presented screen: the window it is presented in, and the window content its
+    // full-screen presentation took away.
+    std::weak_ptr<Window> m_presentationWindow;
     std::vector<std::weak_ptr<View>> m_coveredViews;
     Size m_preferredContentSize;
 };

@@ -187,6 +187,7 @@ void Window::present(const std::shared_ptr<ViewController>& presenter,
     auto self = std::static_pointer_cast<Window>(shared_from_this());
     presenter->m_presented = presented;
     presented->m_presenting = presenter;
+    presented->m_presentationWindow = self;
     const bool fullScreen = presented->modalPresentationStyle() == ModalPresentationStyle::FullScreen ||
                             !Device::current().isPad();
     auto view = presented->view();

@@ -248,3 +248,53 @@ TEST(ViewControllerLifecycle, presentingFromAScreenOffScreenDoesNothing) {
     EXPECT_FALSE(completed);
     EXPECT_FALSE(other->isViewLoaded());
 }
+
+TEST(ViewControllerLifecycle, presentingWhileADismissalRunsEndsTheDismissalFirst) {
+    UiDriver ui;
+    auto journal = makeJournal();
+    auto root = std::make_shared<RecordingScreen>("root", journal);
+    ui.show(root);
+    root->presentViewController(std::make_shared<RecordingScreen>("first", journal), false);
+    ui.runUntilIdle();
+    take(journal);
+
+    root->dismissViewControllerAnimated(true, [&] { journal->push_back("dismissed"); });
+    root->presentViewController(std::make_shared<RecordingScreen>("second", journal), false);
+    ui.runUntilIdle();
+    EXPECT_EQ(take(journal),
+              (Lines{"first willDisappear", "root willAppear", "first didDisappear", "root didAppear",
+                     "second load", "root willDisappear", "second willAppear", "root didDisappear",
+                     "second didAppear", "dismissed"}));
+}
+
+TEST(ViewControllerLifecycle, dismissingAPresentedScreenTakesWhatItPresentedWithIt) {
+    UiDriver ui;
+    auto journal = makeJournal();
+    auto root = std::make_shared<RecordingScreen>("root", journal);
+    auto middle = std::make_shared<RecordingScreen>("middle", journal);
+    auto top = std::make_shared<RecordingScreen>("top", journal);
+    ui.show(root);
+    root->presentViewController(middle, false);
+    middle->presentViewController(top, false);
+    ui.runUntilIdle();
+    EXPECT_EQ(ui.presentedViewControllers(), (std::vector<std::shared_ptr<ViewController>>{middle, top}));
+    take(journal);
+
+    middle->dismissViewControllerAnimated(false); // dismisses what middle presented
+    EXPECT_EQ(take(journal),
+              (Lines{"top willDisappear", "middle willAppear", "top didDisappear", "middle didAppear"}));
+    root->dismissViewControllerAnimated(false);
+    EXPECT_EQ(take(journal),
+              (Lines{"middle willDisappear", "root willAppear", "middle didDisappear", "root didAppear"}));
+
+    root->presentViewController(middle, false);
+    middle->presentViewController(top, false);
+    ui.runUntilIdle();
+    take(journal);
+    root->dismissViewControllerAnimated(false);
+    EXPECT_EQ(take(journal),
+              (Lines{"top willDisappear", "root willAppear", "top didDisappear", "root didAppear"}))
+        << "only what is on screen leaves; the covered middle screen goes without calls";
+    EXPECT_TRUE(ui.presentedViewControllers().empty());
+    EXPECT_EQ(middle->presentedViewController(), nullptr);
+}
