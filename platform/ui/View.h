@@ -180,12 +180,14 @@ private:
     friend class ViewController;
     friend class Window;
 
+    // No default member initialisers here: clang 14 cannot generate code for reads of them in a
+    // nested class template (the fuzz build uses clang). Every animation is made with all fields.
     template <class T> struct Animated {
         T from;
         T to;
-        double start = 0.0;
-        double duration = 0.0;
-        AnimationCurve curve = AnimationCurve::EaseInOut;
+        double start;
+        double duration;
+        AnimationCurve curve;
     };
 
     void attach(const std::shared_ptr<View>& view, size_t index);
