@@ -1,0 +1,247 @@
+#include "platform/extension/WidgetHost.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Numbers.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/URLHandover.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+WidgetHost::WidgetHost(ExtensionInfo info, std::shared_ptr<ExtensionContext> context)
+    : m_info(std::move(info)),
+      m_context(context ? std::move(context) : std::make_shared<ExtensionContext>()) {}
+
+WidgetHost::~WidgetHost() {
+    if (m_window) {
+        m_window->setHidden(true);
+        m_window->setRootViewController(nullptr);
+    }
+}
+
+bool WidgetHost::load() {
+    if (m_controller)
+        return true;
+    auto storyboard = Storyboard::storyboardWithName(m_info.mainInterface);
+    auto controller = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+    auto* widget = dynamic_cast<WidgetProviding*>(controller.get());
+    if (!widget) {
+        Log::write("The interface file \"" + m_info.mainInterface + "\" makes no widget");
+        return false;
+    }
+    m_controller = controller;
+    m_widget = std::shared_ptr<WidgetProviding>(controller, widget);
+    m_widget->setExtensionContext(m_context);
+    m_window = std::make_shared<Window>();
+    m_window->setRootViewController(m_controller);
+    m_controller->view();
+    layout();
+    return true;
+}
+
+void WidgetHost::show() {
+    if (!load() || isShown())
+        return;
+    m_window->makeKeyAndVisible();
+    layout();
+}
+
+void WidgetHost::hide() {
+    if (m_window && isShown())
+        m_window->setHidden(true);
+}
+
+bool WidgetHost::isShown() const {
+    return m_window && !m_window->isHidden();
+}
+
+void WidgetHost::requestUpdate(std::function<void(UpdateResult)> done) {
+    if (!load())
+        return;
+    ++m_updateRequests;
+    ++m_pendingUpdates;
+    auto answered = std::make_shared<bool>(false);
+    m_widget->widgetPerformUpdateWithCompletionHandler(
+        [weakHost = weak_from_this(), answered, done = std::move(done)](UpdateResult result) {
+            if (*answered) {
+                Log::write("The widget answered an update request twice");
+                return;
+            }
+            *answered = true;
+            auto host = weakHost.lock();
+            if (!host)
+                return;
+            --host->m_pendingUpdates;
+            host->m_lastResult = result;
+            Log::write(std::string("Widget update: ") + updateResultName(result));
+            host->layout();
+            if (done)
+                done(result);
+        });
+}
+
+void WidgetHost::startUpdateSchedule() {
+    if (m_scheduleRunning)
+        return;
+    m_scheduleRunning = true;
+    const uint64_t generation = ++m_scheduleGeneration;
+    requestUpdate();
+    scheduleNext(generation);
+}
+
+void WidgetHost::stopUpdateSchedule() {
+    m_scheduleRunning = false;
+    ++m_scheduleGeneration;
+}
+
+void WidgetHost::scheduleNext(uint64_t generation) {
+    const double interval = m_info.updateInterval > 0.0 ? m_info.updateInterval : 60.0;
+    RunLoop::after(interval, [weakHost = weak_from_this(), generation] {
+        auto host = weakHost.lock();
+        if (!host || !host->m_scheduleRunning || host->m_scheduleGeneration != generation)
+            return;
+        if (host->m_pendingUpdates == 0)
+            host->requestUpdate();
+        host->scheduleNext(generation);
+    });
+}
+
+EdgeInsets WidgetHost::marginInsets() const {
+    return m_widget ? m_widget->widgetMarginInsetsForProposedMarginInsets(kDefaultMarginInsets)
+                    : kDefaultMarginInsets;
+}
+
+void WidgetHost::layout() {
+    if (!m_window || !m_controller)
+        return;
+    const EdgeInsets margins = marginInsets();
+    const Size preferred = m_controller->preferredContentSize();
+    const double available = Device::current().screenWidth() - margins.left - margins.right;
+    // A preferred width of 0 means the width the notification centre gives.
+    const double width = preferred.width > 0.0 ? std::min(preferred.width, available) : available;
+    m_window->setFrame(
+        Rect(margins.left, margins.top, std::max(0.0, width), std::max(0.0, preferred.height)));
+}
+
+void WidgetHost::registerContainingApplication() const {
+    const std::string& scheme = m_info.containingApplicationScheme;
+    if (scheme.empty() || !m_info.containingApplicationExecutable)
+        return;
+    if (URLHandover::applicationExecutable(scheme))
+        return;
+    if (::access(m_info.containingApplicationExecutable->c_str(), X_OK) != 0) {
+        Log::write("The containing application cannot be started: " +
+                   m_info.containingApplicationExecutable->string());
+        return;
+    }
+    URLHandover::registerApplication(scheme, *m_info.containingApplicationExecutable);
+}
+
+namespace {
+
+// The host's signals are blocked in every thread and taken here, then handled on the main queue.
+// Made first, before any other thread starts, so that every thread inherits the blocked mask.
+class HostSignals {
+public:
+    HostSignals() {
+        sigemptyset(&m_signals);
+        for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+            sigaddset(&m_signals, signal);
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~HostSignals() {
+        m_stop = true;
+        m_thread.join();
+    }
+    HostSignals(const HostSignals&) = delete;
+    HostSignals& operator=(const HostSignals&) = delete;
+
+    // Main thread only, like the handlers that read it.
+    void setHost(std::weak_ptr<WidgetHost> host) { m_host = std::move(host); }
+
+private:
+    void run() {
+        const timespec timeout{0, 200 * 1000 * 1000};
+        while (!m_stop) {
+            const int signal = sigtimedwait(&m_signals, nullptr, &timeout);
+            if (signal == SIGINT || signal == SIGTERM) {
+                dispatchMain([] { RunLoop::main().stop(); });
+            } else if (signal == SIGUSR1) {
+                dispatchMain([this] {
+                    if (auto host = m_host.lock())
+                        host->requestUpdate();
+                });
+            } else if (signal == SIGUSR2) {
+                dispatchMain([this] {
+                    if (auto host = m_host.lock()) {
+                        host->hide();
+                        host->show();
+                    }
+                });
+            }
+        }
+    }
+
+    std::weak_ptr<WidgetHost> m_host;
+    sigset_t m_signals;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+int extensionMain(int argc, char** argv, ExtensionInfo info) {
+    HostSignals signals;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        std::string value;
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--device" && hasValue) {
+            value = argv[++i];
+            if (!Device::current().applyProfile(value))
+                Log::write("Unknown device profile \"" + value + "\"");
+        } else if (argument == "--update-interval" && hasValue) {
+            value = argv[++i];
+            const double seconds = doubleValue(value);
+            if (std::isfinite(seconds) && seconds >= 1.0)
+                info.updateInterval = seconds;
+            else
+                Log::write("The update interval must be 1 second or more");
+        } else {
+            Log::write("Unknown argument \"" + argument + "\"");
+        }
+    }
+
+    auto& loop = RunLoop::main();
+    loop.bindToCurrentThread();
+    auto host = std::make_shared<WidgetHost>(std::move(info));
+    signals.setHost(host);
+    host->registerContainingApplication();
+    if (!host->load())
+        return 1;
+    host->show();
+    host->startUpdateSchedule();
+    loop.run();
+    host->stopUpdateSchedule();
+    host->hide();
+    host.reset();
+    Application::sharedApplication().reset();
+    return 0;
+}
+
+} // namespace platform
