@@ -22,6 +22,11 @@ constexpr const char* kContentLengthHeader = "Content-Length";
 constexpr const char* kJSONContentType = "application/json";
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 constexpr const char* kCharsetName = "utf-8";
+// The diagnostics of a failed request.
+constexpr const char* kLogKindHTTP = "Kind = HTTP, ";
+constexpr const char* kLogKindConnection = "Kind = CONNECTION";
+constexpr const char* kLogKindTimeout = "Kind = TIMEOUT";
+constexpr const char* kLogError = "Error: ";
 // What "%@" prints for nothing.
 constexpr const char* kNothingText = "(null)";
 // What stands in the log for a secret value.
@@ -450,19 +455,19 @@ void APIHTTPClient::handleError(const platform::ErrorPtr& error,
     if (operation && operation->isCancelled()) {
         kind = ResponseKindCancelled;
     } else if (response && status != 0) {
-        platform::Log::write("Kind = HTTP, " + std::to_string(status));
+        platform::Log::write(kLogKindHTTP + std::to_string(status));
         kind = ResponseKindHTTP;
     } else if (code == platform::kURLErrorNotConnectedToInternet) {
-        platform::Log::write("Kind = CONNECTION");
+        platform::Log::write(kLogKindConnection);
         kind = ResponseKindConnection;
     } else if (!platform::NetworkReachabilityManager::sharedManager().isReachable()) {
-        platform::Log::write("Kind = CONNECTION");
+        platform::Log::write(kLogKindConnection);
         kind = ResponseKindConnection;
     } else if (code == platform::kURLErrorTimedOut) {
-        platform::Log::write("Kind = TIMEOUT");
+        platform::Log::write(kLogKindTimeout);
         kind = ResponseKindConnection;
     } else {
-        platform::Log::write("Error: " + describe(error));
+        platform::Log::write(kLogError + describe(error));
         kind = ResponseKindUnexpected;
     }
     platform::Log::write(maskedAnswerText(operation ? operation->responseString() : std::nullopt) + ", " +

@@ -42,9 +42,6 @@ public:
     void watchDescriptor(int fd, std::function<void()> onReadable);
     void addTicker(double intervalSeconds, std::function<void()> onTick);
 
-    // Number of transfers running now (network thread only; for tests through post).
-    size_t transferCount() const { return m_transfers.size(); }
-
 private:
     struct Watch {
         int fd;

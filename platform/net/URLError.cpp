@@ -11,7 +11,7 @@ const char* descriptionOf(int64_t code) {
     case kURLErrorCancelled:
         return "cancelled";
     case kURLErrorBadURL:
-        return "unsupported URL";
+        return "bad URL";
     case kURLErrorTimedOut:
         return "The request timed out.";
     case kURLErrorUnsupportedURL:
