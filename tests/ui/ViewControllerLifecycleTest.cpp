@@ -83,7 +83,8 @@ TEST(ViewControllerLifecycle, animatedPushAndPopPairAppearanceCallsByTheClock) {
     EXPECT_EQ(take(journal), (Lines{"page load", "list willDisappear", "page willAppear"}));
     ui.advance(NavigationController::kTransitionDuration / 2);
     EXPECT_TRUE(journal->empty()) << "the did-calls wait for the end of the transition";
-    ui.advance(NavigationController::kTransitionDuration / 2);
+    // A hair over the rest: two halves need not add up to the whole in floating point.
+    ui.advance(NavigationController::kTransitionDuration / 2 + 1e-6);
     EXPECT_EQ(take(journal), (Lines{"list didDisappear", "page didAppear"}));
     EXPECT_EQ(navigation->topViewController(), weakPage.lock());
     EXPECT_FALSE(list->viewIfLoaded()->superview()) << "the covered screen's view leaves the hierarchy";

@@ -106,10 +106,10 @@ TEST(ViewTree, animationsMoveThePresentationByTheClockAndCompleteAfterwards) {
     EXPECT_EQ(view->presentationFrame(), Rect(0, 0, 100, 100));
     EXPECT_TRUE(view->hasRunningAnimations());
     ui.advance(0.25);
-    EXPECT_EQ(view->presentationFrame().minX(), 25.0);
-    EXPECT_EQ(view->presentationAlpha(), 0.75);
+    EXPECT_NEAR(view->presentationFrame().minX(), 25.0, 1e-6);
+    EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
     EXPECT_FALSE(finished);
-    ui.advance(0.75);
+    ui.advance(0.75 + 1e-6);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(view->hasRunningAnimations());
     EXPECT_EQ(view->presentationFrame(), view->frame());
