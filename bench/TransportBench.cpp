@@ -3,11 +3,16 @@
 // answers a small JSON body. The last line prints the cost of the transport per request as a
 // multiple of the bare loop's.
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/OperationQueue.h"
 #include "service/APIHTTPClient.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +30,9 @@ class LiveServer {
 public:
     LiveServer() {
         m_server.Get("/live", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(kAnswer, "application/json");
+            // With a charset the server library does not compress the answer, which would
+            // otherwise cost more than the transfer itself.
+            response.set_content(kAnswer, "application/json; charset=utf-8");
         });
         m_server.set_keep_alive_max_count(1000000);
         m_server.set_tcp_nodelay(true);
@@ -48,6 +55,20 @@ private:
     int m_port = 0;
 };
 
+// CPU seconds of the whole process (client, network thread, server), which waiting for a busy
+// machine's scheduler does not inflate the way it inflates real time.
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void reportCPU(benchmark::State& state, double cpuSeconds) {
+    state.counters["process_cpu_us_per_request"] =
+        cpuSeconds * 1e6 / static_cast<double>(state.iterations() * kRequests);
+}
+
 LiveServer& liveServer() {
     static LiveServer server;
     return server;
@@ -57,6 +78,7 @@ void transportRequests(benchmark::State& state) {
     platform::RunLoop::main().bindToCurrentThread();
     const std::string url = liveServer().url("/live");
     const APIHTTPClient::Parameters params = {{"vehid", 12}};
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             bool done = false;
@@ -74,6 +96,38 @@ void transportRequests(benchmark::State& state) {
             }
         }
     }
+    reportCPU(state, processCPUSeconds() - cpuStart);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+// The HTTP client alone, its operations made on the main thread: what the transport costs
+// without building on the background queue.
+void operationRequests(benchmark::State& state) {
+    platform::RunLoop::main().bindToCurrentThread();
+    const auto url = platform::URL::URLWithString(liveServer().url("/live?vehid=12"));
+    const double cpuStart = processCPUSeconds();
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            bool done = false;
+            bool succeeded = false;
+            auto operation = std::make_shared<platform::HTTPRequestOperation>(platform::URLRequest(
+                *url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 30.0));
+            operation->setResponseSerializer(platform::JSONResponseSerializer::serializer());
+            operation->setCompletionBlockWithSuccess(
+                [&](const auto&, const platform::ResponseObject& object) {
+                    succeeded = object.isJSON();
+                    done = true;
+                },
+                [&](const auto&, const auto&) { done = true; });
+            platform::OperationQueue::mainQueue().addOperation(operation);
+            if (!platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(5)) ||
+                !succeeded) {
+                state.SkipWithError("a request failed");
+                return;
+            }
+        }
+    }
+    reportCPU(state, processCPUSeconds() - cpuStart);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
@@ -92,6 +146,7 @@ void bareCurlRequests(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             body.clear();
@@ -105,12 +160,18 @@ void bareCurlRequests(benchmark::State& state) {
             benchmark::DoNotOptimize(body.data());
         }
     }
+    reportCPU(state, processCPUSeconds() - cpuStart);
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
 BENCHMARK(bareCurlRequests)
     ->Name("bareCurl/1000GET")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(operationRequests)
+    ->Name("HTTPRequestOperation/1000GET")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
@@ -125,8 +186,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (!run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (auto cpu = run.counters.find("process_cpu_us_per_request"); cpu != run.counters.end())
+                m_cpu[run.benchmark_name()] = cpu->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -136,13 +200,19 @@ public:
         const auto ours = m_times.find("APIHTTPClient/1000GET/min_time:2.000/real_time");
         if (bare == m_times.end() || ours == m_times.end() || bare->second <= 0)
             return;
-        std::printf("per request: bare libcurl %.1f us, APIHTTPClient %.1f us, ratio %.2fx\n",
+        std::printf("real time per request: bare libcurl %.1f us, APIHTTPClient %.1f us, ratio %.2fx\n",
                     bare->second * 1000.0 / kRequests, ours->second * 1000.0 / kRequests,
                     ours->second / bare->second);
+        const double bareCPU = m_cpu[bare->first];
+        const double ourCPU = m_cpu[ours->first];
+        if (bareCPU > 0)
+            std::printf("process CPU per request: bare libcurl %.1f us, APIHTTPClient %.1f us, ratio %.2fx\n",
+                        bareCPU, ourCPU, ourCPU / bareCPU);
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
 };
 
 } // namespace
