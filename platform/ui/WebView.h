@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/net/URL.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class WebView;
+
+// What started a load.
+enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+// Asked before each load of the web view whether it may happen.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual bool webViewShouldStartLoadWithRequest(const std::shared_ptr<WebView>& webView,
+                                                   const URLRequest& request,
+                                                   WebViewNavigationType navigationType) {
+        (void)webView;
+        (void)request;
+        (void)navigationType;
+        return true;
+    }
+};
+
+// Shows HTML pages of the application's own files (file URLs). Before each load, however it was
+// started, the delegate (held weakly) is asked. A file that cannot be read, and a page of
+// another scheme (this stand-in fetches nothing from the network), loads nothing: the page shown
+// stays, and the failure is logged. Main thread only.
+class WebView : public View {
+public:
+    WebView();
+    explicit WebView(const Rect& frame);
+    ~WebView() override;
+
+    std::string className() const override { return "WebView"; }
+    std::string debugDescription() const override;
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<WebViewDelegate>& delegate) { m_delegate = delegate; }
+
+    // A load started by the application.
+    void loadRequest(const URLRequest& request);
+    // The user's tap on a link of the page: the address is taken relative to the page's URL.
+    // False when it makes no URL.
+    bool clickLink(const std::string& href);
+    // The page sends a form to the URL.
+    void submitForm(const URLRequest& request);
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack() const { return !m_backList.empty(); }
+    bool canGoForward() const { return !m_forwardList.empty(); }
+
+    // The page shown: its request, its HTML text, its title and the addresses of its links in
+    // their order; nothing and empty texts before the first load.
+    const std::optional<URLRequest>& request() const { return m_request; }
+    const std::string& pageContent() const { return m_content; }
+    std::string pageTitle() const;
+    std::vector<std::string> links() const;
+
+    // The file URL of a path (percent-encoded), or nothing for a path that is not absolute.
+    static std::optional<URL> fileURLWithPath(const std::string& path);
+    // The address taken relative to the base URL (a link of a page), or nothing.
+    static std::optional<URL> resolveLink(const std::string& href, const std::optional<URL>& base);
+
+private:
+    // Asks the delegate, then loads; false when the delegate refused.
+    bool navigate(const URLRequest& request, WebViewNavigationType type, bool keepHistory);
+    bool load(const URLRequest& request);
+
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::optional<URLRequest> m_request;
+    std::string m_content;
+    std::vector<URLRequest> m_backList;
+    std::vector<URLRequest> m_forwardList;
+};
+
+} // namespace platform

@@ -1,0 +1,225 @@
+#include "KitFixture.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Annotation.h"
+#include "platform/ui/AnnotationView.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/Polyline.h"
+#include "platform/ui/PolylineRenderer.h"
+
+#include <gmock/gmock.h>
+
+using namespace platform;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A record of the kind the service sends: not an annotation itself, but it answers like one.
+struct Stop {
+    Coordinate position;
+    std::string name;
+    std::string kind;
+
+    Coordinate coordinate() const { return position; }
+    std::string title() const { return name; }
+    std::string subtitle() const { return kind; }
+};
+
+constexpr const char* kStopView = "StopView";
+
+// Makes views for stops (reused by identifier) and renderers for its line, recording each call.
+class Delegate : public MapViewDelegate {
+public:
+    std::vector<std::string> calls;
+    std::shared_ptr<Polyline> line;
+    std::shared_ptr<PolylineRenderer> renderer;
+
+    std::shared_ptr<AnnotationView>
+    mapViewViewForAnnotation(const std::shared_ptr<MapView>& map,
+                             const std::shared_ptr<Annotation>& annotation) override {
+        calls.push_back("view " + annotation->title().value_or("?"));
+        auto stop = annotationRecord<Stop>(annotation);
+        if (!stop)
+            return nullptr;
+        auto view = map->dequeueReusableAnnotationViewWithIdentifier(kStopView);
+        if (view)
+            view->setAnnotation(annotation);
+        else
+            view = std::make_shared<AnnotationView>(annotation, kStopView);
+        view->setCanShowCallout(true);
+        if (stop->kind == "parking")
+            view->layer().setZPosition(1000.0);
+        return view;
+    }
+
+    void mapViewDidAddAnnotationViews(const std::shared_ptr<MapView>&,
+                                      const std::vector<std::shared_ptr<AnnotationView>>& views) override {
+        std::string names;
+        for (const auto& view : views)
+            names += (names.empty() ? "" : ",") + view->annotation()->title().value_or("?");
+        calls.push_back("added " + names);
+    }
+
+    std::shared_ptr<OverlayRenderer>
+    mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
+                              const std::shared_ptr<Overlay>& overlay) override {
+        calls.push_back("renderer");
+        return overlay == line ? renderer : nullptr;
+    }
+};
+
+class MapViewTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        map = std::make_shared<MapView>(Rect(0.0, 0.0, 320.0, 400.0));
+        delegate = std::make_shared<Delegate>();
+    }
+
+    std::shared_ptr<MapView> map;
+    std::shared_ptr<Delegate> delegate;
+};
+
+std::shared_ptr<Stop> stop(const std::string& name, double latitude, double longitude,
+                           std::string kind = "stop") {
+    return std::make_shared<Stop>(Stop{{latitude, longitude}, name, std::move(kind)});
+}
+
+} // namespace
+
+TEST_F(MapViewTest, asksTheDelegateForViewsAsAnnotationsAreAdded) {
+    map->setDelegate(delegate);
+    auto a = stop("A", 45.0, 16.0);
+    auto b = stop("B", 45.1, 16.1, "parking");
+    map->addAnnotations({annotationFor(a), annotationFor(b)});
+    EXPECT_THAT(delegate->calls, ElementsAre("view A", "view B", "added A,B"));
+    EXPECT_THAT(kitdriver::annotationTitles(map), ElementsAre("A", "B"));
+
+    // The view of a record shows on the map, in the delegate's looks.
+    auto view = map->viewForAnnotation(b);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->reuseIdentifier(), kStopView);
+    EXPECT_EQ(view->layer().zPosition(), 1000.0);
+    EXPECT_EQ(annotationRecord<Stop>(view->annotation()), b);
+
+    // One annotation per record; any other annotation gets the map's default marker.
+    delegate->calls.clear();
+    map->addAnnotation(a);
+    EXPECT_TRUE(delegate->calls.empty());
+    auto pin = std::make_shared<PointAnnotation>(Coordinate{45.2, 16.2}, "P");
+    map->addAnnotation(pin);
+    EXPECT_THAT(delegate->calls, ElementsAre("view P", "added P"));
+    EXPECT_EQ(map->viewForAnnotation(pin)->className(), "PinAnnotationView");
+
+    // Removing by the record removes its annotation.
+    map->removeAnnotation(a);
+    EXPECT_THAT(kitdriver::annotationTitles(map), ElementsAre("B", "P"));
+}
+
+TEST_F(MapViewTest, annotationsAddedWithoutDelegateAreAskedForWhenOneIsSet) {
+    auto a = stop("A", 45.0, 16.0);
+    map->addAnnotation(a);
+    EXPECT_EQ(map->viewForAnnotation(a)->className(), "PinAnnotationView");
+    delegate->line = Polyline::polylineWithCoordinates({{45.0, 16.0}, {45.1, 16.1}});
+    delegate->renderer = std::make_shared<PolylineRenderer>(delegate->line);
+    map->addOverlay(delegate->line);
+    EXPECT_FALSE(map->rendererForOverlay(delegate->line));
+
+    map->setDelegate(delegate);
+    EXPECT_THAT(delegate->calls, ElementsAre("view A", "added A", "renderer"));
+    EXPECT_EQ(map->viewForAnnotation(a)->reuseIdentifier(), kStopView);
+    EXPECT_EQ(map->rendererForOverlay(delegate->line), delegate->renderer);
+
+    // Clearing and setting it again asks nothing anew.
+    delegate->calls.clear();
+    map->setDelegate(nullptr);
+    map->setDelegate(delegate);
+    EXPECT_TRUE(delegate->calls.empty());
+}
+
+TEST_F(MapViewTest, viewsOfRemovedAnnotationsAreReused) {
+    map->setDelegate(delegate);
+    auto a = stop("A", 45.0, 16.0);
+    map->addAnnotation(a);
+    auto first = map->viewForAnnotation(a);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->superview(), map);
+
+    map->removeAnnotations(map->annotations());
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_FALSE(first->superview());
+    EXPECT_FALSE(first->annotation()); // the queue holds no record
+
+    auto b = stop("B", 45.2, 16.2);
+    map->addAnnotation(b);
+    EXPECT_EQ(map->viewForAnnotation(b), first);
+    EXPECT_EQ(first->annotation()->title(), "B");
+    EXPECT_FALSE(map->dequeueReusableAnnotationViewWithIdentifier(kStopView));
+}
+
+TEST_F(MapViewTest, overlaysKeepTheDelegatesRenderer) {
+    map->setDelegate(delegate);
+    delegate->line = Polyline::polylineWithCoordinates({{45.0, 16.0}, {45.1, 16.1}, {45.2, 16.0}});
+    delegate->renderer = std::make_shared<PolylineRenderer>(delegate->line);
+    delegate->renderer->setStrokeColor(Color::colorWithRed(1.0, 0.0, 0.0, 1.0));
+    delegate->renderer->setLineWidth(2.0);
+    map->addOverlay(delegate->line);
+    map->addOverlay(delegate->line);
+    EXPECT_THAT(delegate->calls, ElementsAre("renderer"));
+    ASSERT_EQ(kitdriver::polylineCoordinates(map).size(), 1u);
+    EXPECT_EQ(kitdriver::polylineCoordinates(map)[0].size(), 3u);
+    auto renderer = kitdriver::polylineRenderer(map);
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->polyline(), delegate->line);
+    EXPECT_EQ(renderer->lineWidth(), 2.0);
+
+    map->removeOverlay(delegate->line);
+    map->removeOverlay(delegate->line);
+    map->removeOverlay(nullptr);
+    EXPECT_TRUE(map->overlays().empty());
+    EXPECT_FALSE(map->rendererForOverlay(delegate->line));
+}
+
+TEST_F(MapViewTest, regionChangesRunByTheClock) {
+    const auto first = coordinateRegionMakeWithDistance({45.0, 16.0}, 2000.0, 2000.0);
+    map->setRegion(first, false);
+    EXPECT_EQ(kitdriver::mapRegion(map), first);
+    EXPECT_FALSE(map->isAnimatingRegion());
+
+    // An animated move of the centre keeps the zoom; the region is the target at once, and what
+    // shows moves there over the animation.
+    map->setCenterCoordinate({46.0, 16.0}, true);
+    EXPECT_EQ(map->region().center, (Coordinate{46.0, 16.0}));
+    EXPECT_EQ(map->region().span, first.span);
+    EXPECT_TRUE(map->isAnimatingRegion());
+    clock().advance(MapView::kRegionAnimationDuration / 2.0);
+    EXPECT_NEAR(map->presentationRegion().center.latitude, 45.5, 1e-9);
+    clock().advance(MapView::kRegionAnimationDuration);
+    EXPECT_FALSE(map->isAnimatingRegion());
+    EXPECT_EQ(map->presentationRegion(), map->region());
+
+    // A region off the earth is refused and changes nothing.
+    const auto before = map->region();
+    map->setRegion({{120.0, 16.0}, {0.1, 0.1}}, false);
+    map->setCenterCoordinate({NAN, 0.0}, true);
+    EXPECT_EQ(map->region(), before);
+}
+
+TEST_F(MapViewTest, showAnnotationsFitsTheRegion) {
+    auto a = stop("A", 45.0, 16.0);
+    auto b = stop("B", 45.2, 16.4);
+    map->addAnnotations({annotationFor(a), annotationFor(b)});
+    map->showAnnotations(map->annotations(), false);
+    const auto region = map->region();
+    EXPECT_NEAR(region.center.latitude, 45.1, 1e-9);
+    EXPECT_NEAR(region.center.longitude, 16.2, 1e-9);
+    for (const auto& c : kitdriver::annotationCoordinates(map)) {
+        EXPECT_LT(std::fabs(c.latitude - region.center.latitude), region.span.latitudeDelta / 2.0);
+        EXPECT_LT(std::fabs(c.longitude - region.center.longitude), region.span.longitudeDelta / 2.0);
+    }
+    // Markers stand at their positions within the map.
+    map->layoutIfNeeded();
+    const Point p = map->viewForAnnotation(a)->center();
+    EXPECT_LT(p.x, 160.0);
+    EXPECT_GT(p.y, 200.0);
+}
