@@ -1,7 +1,7 @@
 // 1,000 sequential GET requests through APIHTTPClient against the same 1,000 requests made with a
 // bare libcurl easy handle that keeps its connection alive; both against one local server that
-// answers a small JSON body. The last line prints the cost of the transport per request as a
-// multiple of the bare loop's.
+// answers a small JSON body. The last lines print the cost of the transport per request as a
+// multiple of the bare loop's, in real time and in CPU time of the whole process.
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/JSONResponseSerializer.h"

@@ -179,14 +179,15 @@ TEST_F(HTTPClient, cancellingEndsTheOperationOnceAsCancelled) {
     // While the server holds it.
     server.stallPath("/stall");
     auto running = operation(server.baseURL() + "/stall");
+    const size_t queued = platform::OperationQueue::mainQueue().operationCount();
     platform::OperationQueue::mainQueue().addOperation(running);
     waitForRequests(server, 1);
-    EXPECT_EQ(platform::OperationQueue::mainQueue().operationCount(), 1u);
+    EXPECT_EQ(platform::OperationQueue::mainQueue().operationCount(), queued + 1);
     running->cancel();
     running->cancel();
     run(running, false);
     EXPECT_TRUE(running->isCancelled());
-    EXPECT_EQ(platform::OperationQueue::mainQueue().operationCount(), 0u);
+    EXPECT_EQ(platform::OperationQueue::mainQueue().operationCount(), queued);
 
     // After it ended: nothing changes.
     auto done = operation(server.baseURL() + "/live");

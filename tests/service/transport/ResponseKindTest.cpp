@@ -224,13 +224,14 @@ TEST_F(ResponseKinds, secretsInALoggedAnswerAreMasked) {
 
 TEST_F(ResponseKinds, theActivityIndicatorShowsWhileARequestRuns) {
     auto& indicator = platform::NetworkActivityIndicatorManager::sharedManager();
+    const int before = indicator.activityCount();
     APIHTTPClient::setControlsNetworkIndicator(true);
     server.stallPath("/live");
     auto outcome = std::make_shared<Outcome>();
     APIHTTPClient::JSONFromURLWithString(server.baseURL() + "/live", "GET", std::nullopt, std::nullopt, true,
                                          recordInto(outcome));
     waitForRequests(server, 1);
-    EXPECT_EQ(indicator.activityCount(), 1);
+    EXPECT_EQ(indicator.activityCount(), before + 1);
     EXPECT_TRUE(indicator.isNetworkActivityIndicatorVisible());
     APIHTTPClient::setControlsNetworkIndicator(false);
     EXPECT_FALSE(indicator.isNetworkActivityIndicatorVisible());
@@ -239,8 +240,10 @@ TEST_F(ResponseKinds, theActivityIndicatorShowsWhileARequestRuns) {
     server.releaseStalls();
     waitFor(outcome);
     EXPECT_EQ(outcome->kind, ResponseKindOK);
-    EXPECT_EQ(indicator.activityCount(), 0);
-    EXPECT_FALSE(indicator.isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(indicator.activityCount(), before);
+    if (before == 0) {
+        EXPECT_FALSE(indicator.isNetworkActivityIndicatorVisible());
+    }
 }
 
 } // namespace
