@@ -145,7 +145,7 @@ protected:
         SCOPED_TRACE(c.name);
         if (c.loggedIn)
             logIn("tok-" + std::string(c.name));
-        server.setHandler("/live", [&](const LocalHttpServer::Request&) { return c.answer; });
+        server.setHandler("/live", [answer = c.answer](const LocalHttpServer::Request&) { return answer; });
         const auto answer = get("/live", c.withModelClass ? LiveResponse::modelClass : nullptr, c.claimed);
 
         EXPECT_EQ(answer->kind, c.kind);
