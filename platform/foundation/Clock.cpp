@@ -62,7 +62,7 @@ void ManualClock::setWallTime(double secondsSinceEpoch) {
 
 void ManualClock::sleepUntil(double deadline) {
     std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [&] { return m_shutdown || m_now >= deadline; });
+    m_cv.wait(lock, [&] { return m_shutdown || m_now + kTolerance >= deadline; });
 }
 
 std::optional<std::chrono::steady_clock::time_point> ManualClock::realDeadline(double) const {
@@ -91,7 +91,7 @@ void ManualClock::advance(double seconds) {
     if (onMain) {
         // Fire what is due before the new time, one deadline at a time, in order.
         while (auto next = loop.nextTimerDeadline()) {
-            if (*next > target)
+            if (*next > target + kTolerance)
                 break;
             setNow(*next);
             loop.runUntilIdle();

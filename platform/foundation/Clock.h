@@ -25,6 +25,10 @@ public:
     // Wakes every sleeper for good (process shutdown).
     virtual void shutdown() = 0;
 
+    // Deadlines closer than this to now count as reached: a deadline reached in several steps
+    // (0.175 + 0.175 against 0.35) must not fall short by a rounding error.
+    static constexpr double kTolerance = 1e-9;
+
     static Clock& current();
     // Installs the clock for the whole process; done once at start, before other threads run.
     static void install(std::shared_ptr<Clock> clock);

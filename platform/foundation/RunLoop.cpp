@@ -46,7 +46,7 @@ bool RunLoop::runOne() {
         if (!m_queue.empty()) {
             work = std::move(m_queue.front());
             m_queue.pop_front();
-        } else if (!m_timers.empty() && m_timers.begin()->first.first <= Clock::current().now()) {
+        } else if (!m_timers.empty() && m_timers.begin()->first.first <= Clock::current().now() + Clock::kTolerance) {
             work = std::move(m_timers.begin()->second);
             m_timers.erase(m_timers.begin());
         }

@@ -173,3 +173,12 @@ TEST(RunLoop, stopEndsRunAndResetDropsWhatWasQueued) {
     EXPECT_EQ(order, (std::vector<std::string>{"first"}));
     EXPECT_FALSE(RunLoop::main().nextTimerDeadline());
 }
+
+TEST(RunLoop, aDeadlineReachedInSeveralStepsFiresDespiteRounding) {
+    manualClock().advance(1e6 + 0.1); // a large base time makes the sums inexact
+    bool fired = false;
+    RunLoop::after(0.35, [&] { fired = true; });
+    manualClock().advance(0.175);
+    manualClock().advance(0.175);
+    EXPECT_TRUE(fired);
+}
