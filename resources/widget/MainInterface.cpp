@@ -1,0 +1,162 @@
+#include "resources/widget/MainInterface.h"
+
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/View.h"
+#include "widget/TodayViewController.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kDialSize = 120.0;
+constexpr double kDialTop = 6.0;
+constexpr double kLampSize = 18.0;
+constexpr double kLampSpacing = 8.0;
+
+const Color kTextColor = Color::whiteColor();
+
+std::shared_ptr<Label> makeLabel(const Rect& frame, double fontSize, TextAlignment alignment) {
+    auto label = std::make_shared<Label>(frame);
+    label->setFont(Font::systemFontOfSize(fontSize));
+    label->setTextColor(kTextColor);
+    label->setTextAlignment(alignment);
+    label->setBackgroundColor(Color::clearColor());
+    return label;
+}
+
+// A dial face with its needle on top; the needle's image has its centre on the dial's pivot and
+// points at the zero mark when it is not turned.
+std::shared_ptr<ImageView> addDial(View& meter, double x, const char* dialImage, const char* needleImage) {
+    const Rect frame(x, kDialTop, kDialSize, kDialSize);
+    auto dial = std::make_shared<ImageView>(frame);
+    dial->setImage(Image::imageNamed(dialImage));
+    dial->setContentMode(ContentMode::ScaleAspectFit);
+    meter.addSubview(dial);
+    auto needle = std::make_shared<ImageView>(frame);
+    needle->setImage(Image::imageNamed(needleImage));
+    needle->setContentMode(ContentMode::ScaleAspectFit);
+    meter.addSubview(needle);
+    return needle;
+}
+
+std::shared_ptr<Button> makeStateButton(const Rect& frame, const std::string& title) {
+    auto button = Button::buttonWithType(ButtonType::System);
+    button->setFrame(frame);
+    button->setTitle(title, ControlStateNormal);
+    button->setTitleColor(kTextColor, ControlStateNormal);
+    button->setAutoresizingMask(AutoresizingFlexibleWidth);
+    return button;
+}
+
+std::shared_ptr<View> buildTodayView(const std::shared_ptr<TodayViewController>& controller,
+                                     SceneContext& context) {
+    const double width = context.screenBounds().width();
+    auto root = std::make_shared<View>(Rect(0, 0, width, kVehicleStateHeight));
+    root->setBackgroundColor(Color::clearColor());
+
+    // Only one of the two buttons shows, each in its own state, at the top of the widget.
+    auto loginInfo = makeStateButton(Rect(0, 0, width, kButtonStateHeight), "Log in to Velmoro");
+    loginInfo->addTarget(controller, &TodayViewController::gotoApp, ControlEventTouchUpInside);
+    root->addSubview(loginInfo);
+    auto chooseVehicle =
+        makeStateButton(Rect(0, 0, width, kButtonStateHeight), "Choose a vehicle for the widget");
+    chooseVehicle->addTarget(controller, &TodayViewController::chooseVehicle, ControlEventTouchUpInside);
+    root->addSubview(chooseVehicle);
+
+    auto meter = std::make_shared<View>(Rect(0, 0, width, kVehicleStateHeight));
+    meter->setBackgroundColor(Color::clearColor());
+    meter->setAutoresizingMask(AutoresizingFlexibleWidth);
+    root->addSubview(meter);
+
+    // The two dials side by side, the speedometer on the left.
+    const double gap = (width - 2.0 * kDialSize) / 3.0;
+    auto speedNeedle = addDial(*meter, gap, "GlancerSpeedDial", "GlancerSpeedNeedle");
+    auto rpmNeedle = addDial(*meter, 2.0 * gap + kDialSize, "GlancerRPMDial", "GlancerRPMNeedle");
+
+    // The speed under the speedometer, the odometer under the rev counter.
+    const double valuesTop = kDialTop + kDialSize + 2.0;
+    auto speed = makeLabel(Rect(gap, valuesTop, kDialSize, 22), 17.0, TextAlignment::Center);
+    meter->addSubview(speed);
+    auto odometer =
+        makeLabel(Rect(2.0 * gap + kDialSize, valuesTop, kDialSize, 22), 17.0, TextAlignment::Center);
+    meter->addSubview(odometer);
+
+    // The nine lamps in one row, dark until the first record paints them.
+    std::array<std::shared_ptr<ImageView>, 9> lamps;
+    const double rowWidth = 9.0 * kLampSize + 8.0 * kLampSpacing;
+    const double lampsTop = valuesTop + 28.0;
+    for (size_t i = 0; i < lamps.size(); ++i) {
+        auto lamp = std::make_shared<ImageView>(
+            Rect((width - rowWidth) / 2.0 + double(i) * (kLampSize + kLampSpacing), lampsTop, kLampSize,
+                 kLampSize));
+        lamp->setBackgroundColor(Color::darkGrayColor());
+        lamp->layer().setCornerRadius(kLampSize / 2.0);
+        lamp->setClipsToBounds(true);
+        meter->addSubview(lamp);
+        lamps[i] = lamp;
+    }
+
+    // Name, registration and time on the first line, the street on the second; the spinner at its end.
+    const double infoTop = lampsTop + kLampSize + 8.0;
+    auto info =
+        makeLabel(Rect(8, infoTop, width - 44, kVehicleStateHeight - infoTop - 4), 13.0, TextAlignment::Left);
+    info->setNumberOfLines(2);
+    info->setAutoresizingMask(AutoresizingFlexibleWidth);
+    meter->addSubview(info);
+    auto spinner = std::make_shared<ActivityIndicatorView>(Rect(width - 32, infoTop + 8, 20, 20),
+                                                           ActivityIndicatorViewStyle::White);
+    spinner->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    meter->addSubview(spinner);
+
+    // A tap anywhere on the meter opens the app.
+    auto openApp = Button::buttonWithType(ButtonType::Custom);
+    openApp->setFrame(meter->bounds());
+    openApp->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    openApp->addTarget(controller, &TodayViewController::gotoApp, ControlEventTouchUpInside);
+    meter->addSubview(openApp);
+
+    controller->loginInfoButton = loginInfo;
+    controller->chooseVehicleButton = chooseVehicle;
+    controller->meterView = meter;
+    controller->speedLabel = speed;
+    controller->odometerLabel = odometer;
+    controller->infoLabel = info;
+    controller->handSpeedImageView = speedNeedle;
+    controller->handRPMImageView = rpmNeedle;
+    controller->z1ImageView = lamps[0];
+    controller->z3ImageView = lamps[1];
+    controller->z4ImageView = lamps[2];
+    controller->z6ImageView = lamps[3];
+    controller->z8ImageView = lamps[4];
+    controller->z14ImageView = lamps[5];
+    controller->z23ImageView = lamps[6];
+    controller->z28ImageView = lamps[7];
+    controller->z33ImageView = lamps[8];
+    controller->loadingIndicator = spinner;
+    return root;
+}
+
+void defineMainInterface(Storyboard& storyboard) {
+    storyboard.addScene<TodayViewController>(
+        kTodayViewControllerScene, buildTodayView,
+        [](Storyboard& coder) { return TodayViewController::initWithCoder(coder); });
+    storyboard.setInitialScene(kTodayViewControllerScene);
+}
+
+} // namespace
+
+void registerMainInterface() {
+    static std::once_flag once;
+    std::call_once(once, [] { Storyboard::registerStoryboard(kMainInterfaceName, defineMainInterface); });
+}

@@ -1,0 +1,159 @@
+// The host that runs the widget: its window, margins, appearances and update schedule, and the
+// glancer executable itself.
+#include "tests/widget/WidgetFixture.h"
+
+#include "platform/foundation/DataRoot.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/Storyboard.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+
+extern char** environ;
+
+using platform::EdgeInsets;
+using platform::UpdateResult;
+
+namespace {
+
+using WidgetHosting = WidgetTest;
+
+TEST_F(WidgetHosting, theWidgetFillsTheWidthWithoutMarginsAtItsPreferredHeight) {
+    for (const EdgeInsets proposed : {EdgeInsets{0, 48, 39, 0}, EdgeInsets{10, 20, 30, 40}, EdgeInsets{}}) {
+        loadWidget();
+        EXPECT_EQ(widget->widgetMarginInsetsForProposedMarginInsets(proposed), EdgeInsets{});
+    }
+    showWidgetAndWait();
+    EXPECT_EQ(host->window()->frame(),
+              platform::Rect(0, 0, platform::Device::current().screenWidth(), kButtonStateHeight));
+
+    logInInTheApp();
+    chooseWidgetVehicleInTheApp(int64_t{kVehicle});
+    // The update keeps the vehicle id of the last state choice: none yet.
+    EXPECT_EQ(requestUpdate(), UpdateResult::NoData);
+    EXPECT_EQ(host->window()->frame().height(), kButtonStateHeight);
+    reopenWidget();
+    EXPECT_EQ(host->window()->frame().height(), kVehicleStateHeight);
+}
+
+TEST_F(WidgetHosting, everyAppearanceChoosesTheStateAndLoadsOnce) {
+    logInInTheApp();
+    chooseWidgetVehicleInTheApp(int64_t{kVehicle});
+    loadWidget();
+    EXPECT_TRUE(liveRequestsVehids().empty());
+    showWidgetAndWait();
+    host->hide();
+    ui.runUntilIdle();
+    EXPECT_EQ(liveRequestsVehids(), std::vector<std::string>{"1001"});
+    showWidgetAndWait();
+    EXPECT_EQ(liveRequestsVehids(), (std::vector<std::string>{"1001", "1001"}));
+}
+
+TEST_F(WidgetHosting, theScheduleAsksForAnUpdateEveryIntervalButNotWhileOneIsUnanswered) {
+    platform::ExtensionInfo info;
+    info.updateInterval = 30.0;
+    loadWidget(fleet->baseURL(), info);
+    host->startUpdateSchedule();
+    EXPECT_EQ(host->updateRequestCount(), 1u);
+    EXPECT_EQ(host->lastUpdateResult(), UpdateResult::NewData);
+    ui.advance(29.0);
+    EXPECT_EQ(host->updateRequestCount(), 1u);
+    ui.advance(1.0);
+    EXPECT_EQ(host->updateRequestCount(), 2u);
+    ui.advance(30.0);
+    EXPECT_EQ(host->updateRequestCount(), 3u);
+
+    // An unanswered request holds the next ones back.
+    logInInTheApp();
+    chooseWidgetVehicleInTheApp(int64_t{kVehicle});
+    widget->checkAndConfigure();
+    ASSERT_TRUE(fleet->addFault({{"path", "/live"}, {"delayMs", 60000}}));
+    ui.advance(30.0);
+    EXPECT_EQ(host->updateRequestCount(), 4u);
+    ASSERT_EQ(host->pendingUpdates(), 1);
+    ui.advance(30.0);
+    ui.advance(30.0);
+    EXPECT_EQ(host->updateRequestCount(), 4u);
+    fleet->clearFaults();
+    ASSERT_TRUE(ui.runUntil([&] { return host->pendingUpdates() == 0; }, kWait));
+    EXPECT_EQ(host->lastUpdateResult(), UpdateResult::NewData);
+    ui.advance(30.0);
+    EXPECT_EQ(host->updateRequestCount(), 5u);
+
+    ASSERT_TRUE(ui.runUntil([&] { return host->pendingUpdates() == 0; }, kWait));
+    host->stopUpdateSchedule();
+    ui.advance(300.0);
+    EXPECT_EQ(host->updateRequestCount(), 5u);
+}
+
+TEST_F(WidgetHosting, anInterfaceFileWithoutAWidgetLoadsNothing) {
+    platform::Storyboard::registerStoryboard("NoWidget", [](platform::Storyboard& storyboard) {
+        storyboard.addScene<platform::ViewController>("Plain");
+        storyboard.setInitialScene("Plain");
+    });
+    platform::ExtensionInfo info;
+    info.mainInterface = "NoWidget";
+    auto plain = std::make_shared<platform::WidgetHost>(info);
+    EXPECT_FALSE(plain->load());
+    plain->show();
+    plain->requestUpdate();
+    EXPECT_FALSE(plain->isShown());
+    EXPECT_EQ(plain->updateRequestCount(), 0u);
+}
+
+// The executable as the system starts it: it shows the widget, answers the schedule, takes an
+// update on demand and ends when told to.
+TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
+    const auto root = platform::dataRoot() / "glancer-run";
+    std::filesystem::create_directories(root);
+    const auto errorPath = root / "stderr";
+    const std::string rootVariable = "VELMORO_DATA_ROOT=" + root.string();
+    std::vector<std::string> environment = {rootVariable};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("VELMORO_DATA_ROOT=", 0) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string executable = GLANCER_EXECUTABLE;
+    std::string interval = "--update-interval";
+    std::string seconds = "3600";
+    char* argv[] = {executable.data(), interval.data(), seconds.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    auto updates = [&] {
+        std::ifstream file(errorPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        size_t count = 0;
+        for (size_t at = text.str().find("Widget update: new data"); at != std::string::npos;
+             at = text.str().find("Widget update: new data", at + 1))
+            ++count;
+        return count;
+    };
+    auto& loop = platform::RunLoop::main();
+    EXPECT_TRUE(loop.runUntil([&] { return updates() == 1; }, std::chrono::seconds(20)));
+    ::kill(pid, SIGUSR1);
+    EXPECT_TRUE(loop.runUntil([&] { return updates() == 2; }, std::chrono::seconds(20)));
+
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
