@@ -1,0 +1,5 @@
+#include "app/screens/BaseNavigationController.h"
+
+platform::StatusBarStyle BaseNavigationController::preferredStatusBarStyle() const {
+    return platform::StatusBarStyle::LightContent;
+}
