@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetworkReachabilityManager.h"
+#include "platform/net/URL.h"
 #include "service/API.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,31 @@ void BM_LiveThroughTransport(benchmark::State& state) {
     platform::Log::clearCapture();
 }
 BENCHMARK(BM_LiveThroughTransport)->Unit(benchmark::kMicrosecond);
+
+// The facade's own share: mapping on a background queue and the hand-back to the main queue.
+void BM_LiveAnswerHandling(benchmark::State& state) {
+    platform::RunLoop::main().bindToCurrentThread();
+    const auto answer = platform::ResponseObject::json(nlohmann::json::parse(kLiveAnswer));
+    const auto url = platform::URL::URLWithString(server().baseURL() + "/live");
+    const auto response =
+        std::make_shared<platform::HTTPURLResponse>(*url, 200, platform::HTTPHeaderFields{});
+    for (auto _ : state) {
+        bool done = false;
+        std::shared_ptr<APIResponse> envelope;
+        API::handleCompletionWithJSON(answer, ResponseKindOK, response, nullptr,
+                                      [&](const std::shared_ptr<APIResponse>& mapped, ResponseKind, int64_t,
+                                          const platform::ErrorPtr&) {
+                                          envelope = mapped;
+                                          done = true;
+                                      },
+                                      LiveResponse::modelClass, {});
+        if (!platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(5)) || !envelope) {
+            state.SkipWithError("the answer did not map");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LiveAnswerHandling)->Unit(benchmark::kMicrosecond);
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
