@@ -5,14 +5,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace fleet {
 
@@ -86,39 +80,6 @@ std::string loggable(const std::string& path) {
     if (path.size() > kMaxLoggedPath)
         out += "...";
     return out;
-}
-
-// Ends the connections this process accepted on `port`. The server keeps an idle kept-alive
-// connection open until its time runs out and only then notices that it is stopping; ending them
-// lets it stop at once. Connections this process opened to the port (a test's client) are left.
-void shutDownAcceptedConnections(int port) {
-    DIR* descriptors = opendir("/proc/self/fd");
-    if (!descriptors)
-        return;
-    while (const dirent* entry = readdir(descriptors)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == dirfd(descriptors))
-            continue;
-        struct stat info {};
-        if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        sockaddr_storage local{};
-        sockaddr_storage peer{};
-        socklen_t localLength = sizeof local;
-        socklen_t peerLength = sizeof peer;
-        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            continue;
-        int localPort = -1;
-        if (local.ss_family == AF_INET)
-            localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
-        else if (local.ss_family == AF_INET6)
-            localPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
-        if (localPort == port)
-            shutdown(static_cast<int>(fd), SHUT_RDWR);
-    }
-    closedir(descriptors);
 }
 
 } // namespace
@@ -198,7 +159,6 @@ void FleetServer::stop() {
     m_faults.shutdown();
     if (m_thread.joinable()) {
         m_server->stop();
-        shutDownAcceptedConnections(m_port);
         m_thread.join();
     }
 }

@@ -26,7 +26,7 @@ std::string CommandLine::usage() {
            "  --vehicles N           vehicles on the account, 0 to 1000 (default 45)\n"
            "  --seed N               seed of the demo data (default 1)\n"
            "  --now yyyy-MM-ddTHH:mm:ss  fix the service's clock (default: the local time)\n"
-           "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 5)\n"
+           "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 1)\n"
            "  --threads N            answers served at once, 1 to 256 (default 32)\n"
            "  --no-admin             no admin paths (faults, time, request journal)\n"
            "  --quiet                no log line per request\n"

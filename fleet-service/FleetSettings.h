@@ -25,8 +25,9 @@ struct FleetSettings {
     bool admin = true;
     // One log line per request.
     bool logRequests = true;
-    // How long an idle kept-alive connection stays open.
-    int keepAliveSeconds = 5;
+    // How long an idle kept-alive connection stays open. The server only notices that it is
+    // stopping once that time has run out, so it is kept short.
+    int keepAliveSeconds = 1;
     int threads = 32;
 
     static constexpr const char* kDefaultUserName = "demo";

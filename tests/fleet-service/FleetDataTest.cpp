@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <set>
 
 namespace {
@@ -62,7 +61,7 @@ TEST_F(FleetData, vehiclesLookLikeAFleet) {
         SCOPED_TRACE(v->vehicleId);
         EXPECT_EQ(v->vehicleId, expectedId++);
         EXPECT_FALSE(v->name.empty());
-        EXPECT_TRUE(std::regex_match(v->mapLineColor, std::regex("#[0-9a-f]{6}")));
+        EXPECT_TRUE(isHexColour(v->mapLineColor) && v->mapLineColor.size() == 7) << v->mapLineColor;
         EXPECT_EQ(icons.count(v->icon), 1u);
         withoutRegistration += v->registration.empty() ? 1 : 0;
     }
@@ -188,7 +187,7 @@ TEST_F(FleetData, liveStateFollowsTheClockAlongTheDaysTrack) {
         for (const auto* lamp :
              {&live->led->z1, &live->led->z3, &live->led->z4, &live->led->z6, &live->led->z8, &live->led->z14,
               &live->led->z23, &live->led->z28, &live->led->z33})
-            EXPECT_TRUE(std::regex_match(*lamp, std::regex("#([0-9a-f]{3}|[0-9a-f]{6})"))) << *lamp;
+            EXPECT_TRUE(isHexColour(*lamp)) << *lamp;
         EXPECT_LT(metresBetween(live->coordinate(), {45.8131, 15.9775}), 15000.0);
         if (live->speed == "0") {
             EXPECT_EQ(live->rpm, "0");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -64,11 +64,15 @@ TEST(FleetServiceExecutable, printsItsBaseUrlFirstAndServesUntilTerminated) {
     ASSERT_NE(started.output, nullptr);
     const std::string baseURL = readLine(started.output);
     const std::string account = readLine(started.output);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(baseURL, match, std::regex(R"(http://127\.0\.0\.1:(\d+))"))) << baseURL;
+    const std::string prefix = "http://127.0.0.1:";
+    ASSERT_EQ(baseURL.rfind(prefix, 0), 0u) << baseURL;
+    const std::string port = baseURL.substr(prefix.size());
+    ASSERT_TRUE(!port.empty() && std::all_of(port.begin(), port.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    })) << baseURL;
     EXPECT_EQ(account, "account: user \"demo\", password \"demo\"");
 
-    httplib::Client client("127.0.0.1", std::stoi(match[1]));
+    httplib::Client client("127.0.0.1", std::stoi(port));
     auto result = client.Post("/token?grant_type=password", "password=demo&uid=U&username=demo",
                               "application/x-www-form-urlencoded");
     ASSERT_TRUE(result);

@@ -7,10 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Lower-case hexadecimal digits only, and `lengths` of them.
+inline bool isLowerHex(std::string_view text, std::initializer_list<size_t> lengths) {
+    return std::find(lengths.begin(), lengths.end(), text.size()) != lengths.end() &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A hex colour text: "#" and three or six lower-case digits.
+inline bool isHexColour(std::string_view text) {
+    return !text.empty() && text.front() == '#' && isLowerHex(text.substr(1), {3, 6});
+}
 
 // A fleet service on a free loopback port with the clock held at a Monday morning, reached over
 // real HTTP. Log lines are kept for the test instead of going to standard error.

@@ -2,8 +2,6 @@
 
 #include "model/TokenResponse.h"
 
-#include <regex>
-
 using FleetSession = FleetServiceFixture;
 
 TEST_F(FleetSession, goodLoginGivesAFreshBearerTokenEachTime) {
@@ -14,7 +12,7 @@ TEST_F(FleetSession, goodLoginGivesAFreshBearerTokenEachTime) {
     ASSERT_TRUE(mapped) << first->body;
     EXPECT_TRUE(mapped.record->isValidResponse());
     EXPECT_EQ(mapped.record->token->tokenType(), "bearer");
-    EXPECT_TRUE(std::regex_match(mapped.record->token->accessToken(), std::regex("[0-9a-f]{64}")));
+    EXPECT_TRUE(isLowerHex(mapped.record->token->accessToken(), {64}));
 
     auto second = login();
     ASSERT_TRUE(second);
