@@ -134,13 +134,17 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    auto updates = [&] {
+    auto errorText = [&] {
         std::ifstream file(errorPath);
         std::stringstream text;
         text << file.rdbuf();
+        return text.str();
+    };
+    auto updates = [&] {
+        const std::string text = errorText();
         size_t count = 0;
-        for (size_t at = text.str().find("Widget update: new data"); at != std::string::npos;
-             at = text.str().find("Widget update: new data", at + 1))
+        for (size_t at = text.find("Widget update: new data"); at != std::string::npos;
+             at = text.find("Widget update: new data", at + 1))
             ++count;
         return count;
     };
@@ -153,7 +157,7 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errorText();
 }
 
 } // namespace
