@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "resources/storyboard/MainStoryboard.h"
+#include "app/storyboard/MainStoryboard.h"
 
 int main(int argc, char** argv) {
     platform::UserDefaults::setStandardDomain("velmoro");

@@ -1,7 +1,7 @@
 // Glancer, the widget: the platform's widget host runs the controller of its interface file.
 #include "platform/extension/WidgetHost.h"
 #include "platform/foundation/UserDefaults.h"
-#include "resources/widget/MainInterface.h"
+#include "widget/interface/MainInterface.h"
 
 int main(int argc, char** argv) {
     platform::UserDefaults::setStandardDomain("glancer");

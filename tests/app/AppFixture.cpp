@@ -7,7 +7,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-#include "resources/storyboard/MainStoryboard.h"
+#include "app/storyboard/MainStoryboard.h"
 #include "service/API.h"
 
 using namespace platform;

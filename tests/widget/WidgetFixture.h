@@ -7,7 +7,7 @@
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
-#include "resources/widget/MainInterface.h"
+#include "widget/interface/MainInterface.h"
 #include "service/API.h"
 #include "tests/support/UiDriver.h"
 #include "tests/widget/FleetServiceProcess.h"

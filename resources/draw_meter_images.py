@@ -3,14 +3,14 @@
 
 Each dial sweeps clockwise from its zero mark through the top; each needle image has its centre
 on the dial's pivot and points at the zero mark when it is not turned.
-Run from anywhere: python3 resources/widget/draw_meter_images.py
+Run from anywhere: python3 resources/draw_meter_images.py
 """
 import math
 import os
 import struct
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 POINTS = 120          # size of every image in points
 SAMPLES = 3           # samples per pixel and axis, for smooth edges
 

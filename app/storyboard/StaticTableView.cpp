@@ -1,4 +1,4 @@
-#include "resources/storyboard/StaticTableView.h"
+#include "app/storyboard/StaticTableView.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"

@@ -1,4 +1,4 @@
-#include "resources/storyboard/MainStoryboard.h"
+#include "app/storyboard/MainStoryboard.h"
 
 #include "app/AppDelegate.h"
 #include "app/screens/EmptyViewController.h"
@@ -7,14 +7,14 @@
 #include "app/screens/MainViewController.h"
 #include "app/screens/MenuViewController.h"
 #include "app/screens/TermsViewController.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/kit/LoadingButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
-#include "resources/storyboard/StaticTableView.h"
+#include "app/storyboard/SceneSupport.h"
+#include "app/storyboard/StaticTableView.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +22,12 @@
 using platform::Rect;
 using platform::SceneContext;
 using platform::View;
+using scene::kControlHeight;
+using scene::kFlexibleSize;
+using scene::kMargin;
+using scene::kStatusBarHeight;
+using scene::localized;
+using scene::screenView;
 
 namespace {
 
@@ -36,26 +42,11 @@ constexpr const char* kAccountItem = "Account";
 constexpr const char* kAboutItem = "About";
 constexpr const char* kLogOutItem = "Log out";
 
-constexpr double kStatusBarHeight = 20.0;
-constexpr double kMargin = 20.0;
-constexpr double kControlHeight = 44.0;
 // The login form keeps a phone's width on wider screens.
 constexpr double kFormWidth = 280.0;
-constexpr unsigned kFlexibleSize = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
 constexpr unsigned kCentred =
     platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin;
 const platform::Color kMenuBackground = platform::Color::colorWithWhite(0.2, 1.0);
-
-std::string localized(const char* text) {
-    return platform::Bundle::mainBundle().localizedString(text);
-}
-
-std::shared_ptr<View> screenView(SceneContext& context, const platform::Color& background) {
-    auto view = std::make_shared<View>(context.screenBounds());
-    view->setBackgroundColor(background);
-    view->setAutoresizingMask(kFlexibleSize);
-    return view;
-}
 
 // The launch image over the whole screen (the launch and the placeholder scenes).
 std::shared_ptr<platform::ImageView> launchImage(const std::shared_ptr<View>& view) {
@@ -189,14 +180,9 @@ void defineMainStoryboard(platform::Storyboard& storyboard) {
         .segue(kChooseSegueIdentifier, kChooseSceneIdentifier, platform::SegueKind::Modal);
     storyboard.addScene<MenuViewController>(kMenuSceneIdentifier, buildMenuScene);
 
-    // -----------------------------------------------------------------------------------------
-    // Room for the vehicle screens, which are not built yet. Until their scenes are added here,
-    // asking for one of them gives no screen (the storyboard logs it) and the app goes on:
-    //   "VehiclesVC"  the vehicle list (front on phones, rear on tablets; the menu's first item)
-    //   "ChooseVC"    the vehicle chooser, destination of "ChooseSegue" from "MainVC"
-    //   "VehicleVC"   the vehicle page, with "DetailSegue" from "VehiclesVC" and its five tabs
-    //   "AccountVC", "AboutVC"  the account and about pages (menu items on phones)
-    // -----------------------------------------------------------------------------------------
+    defineVehicleListScenes(storyboard);
+    defineVehicleScenes(storyboard);
+    defineVehicleTabScenes(storyboard);
 }
 
 void registerMainStoryboard() {

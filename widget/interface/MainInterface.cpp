@@ -1,4 +1,4 @@
-#include "resources/widget/MainInterface.h"
+#include "widget/interface/MainInterface.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
