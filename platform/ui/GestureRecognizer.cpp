@@ -21,6 +21,10 @@ void GestureRecognizer::removeTarget(const void* target) {
                     m_targets.end());
 }
 
+std::shared_ptr<View> GestureRecognizer::view() const {
+    return m_view ? m_view->weak_from_this().lock() : nullptr;
+}
+
 Point GestureRecognizer::locationInView(const std::shared_ptr<View>& view) const {
     return view ? view->convertPointFromView(m_location, nullptr) : m_location;
 }

@@ -43,7 +43,7 @@ public:
     void addAction(std::function<void(const Sender&)> action);
     void removeTarget(const void* target);
 
-    std::shared_ptr<View> view() const { return m_view.lock(); }
+    std::shared_ptr<View> view() const;
     GestureRecognizerState state() const { return m_state; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -68,7 +68,9 @@ protected:
     bool shouldBegin();
     void setState(GestureRecognizerState state);
 
-    std::weak_ptr<View> m_view;
+    // Set and cleared by the view, which holds the recogniser; plain, so that a view under
+    // construction can take recognisers.
+    View* m_view = nullptr;
     Point m_location; // window coordinates
 
 private:

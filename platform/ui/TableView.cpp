@@ -28,6 +28,27 @@ TableView::TableView() : TableView(Rect(0.0, 0.0, 320.0, 480.0)) {}
 
 TableView::TableView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
+    // Taps select rows, except taps on a control inside a cell, which the control takes. The
+    // recogniser reaches the table through its view: the table is not yet shared here.
+    m_tapRecognizer = std::make_shared<TapGestureRecognizer>();
+    m_tapRecognizer->setShouldBeginHandler([](GestureRecognizer& recognizer) {
+        auto self = std::dynamic_pointer_cast<TableView>(recognizer.view());
+        if (!self)
+            return false;
+        const Point point = recognizer.locationInView(self);
+        for (auto v = self->hitTest(point); v && v != self; v = v->superview())
+            if (std::dynamic_pointer_cast<Control>(v))
+                return false;
+        return self->indexPathForRowAtPoint(point).has_value();
+    });
+    m_tapRecognizer->addAction([](const Sender& sender) {
+        const auto* recognizer = std::any_cast<std::shared_ptr<GestureRecognizer>>(&sender);
+        if (!recognizer || !*recognizer)
+            return;
+        if (auto self = std::dynamic_pointer_cast<TableView>((*recognizer)->view()))
+            self->handleTap();
+    });
+    addGestureRecognizer(m_tapRecognizer);
 }
 
 TableView::~TableView() = default;
@@ -52,10 +73,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
         return nullptr;
     }
     auto cell = prototype->second();
-    if (cell) {
+    if (cell)
         cell->m_reuseIdentifier = identifier;
-        cell->contentView();
-    }
     return cell;
 }
 
@@ -159,7 +178,6 @@ void TableView::tile() {
             Log::write("The table's data source gave no cell for row " + std::to_string(row));
             continue;
         }
-        cell->contentView();
         cell->setSelected(m_selected && m_selected->row == row);
         m_visible[row] = cell;
         if (cell->superview() == table)
@@ -367,30 +385,7 @@ void TableView::layoutSubviews() {
         tile();
 }
 
-void TableView::didMoveToSuperview() {
-    if (m_tapRecognizer || !superview())
-        return;
-    // Taps select rows, except taps on a control inside a cell, which the control takes.
-    m_tapRecognizer = std::make_shared<TapGestureRecognizer>();
-    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
-    m_tapRecognizer->setShouldBeginHandler([weak](GestureRecognizer& recognizer) {
-        auto self = weak.lock();
-        if (!self)
-            return false;
-        const Point point = recognizer.locationInView(self);
-        for (auto v = self->hitTest(point); v && v != self; v = v->superview())
-            if (std::dynamic_pointer_cast<Control>(v))
-                return false;
-        return self->indexPathForRowAtPoint(point).has_value();
-    });
-    m_tapRecognizer->addAction([weak](const Sender& sender) {
-        if (auto self = weak.lock())
-            self->handleTap(sender);
-    });
-    addGestureRecognizer(m_tapRecognizer);
-}
-
-void TableView::handleTap(const Sender&) {
+void TableView::handleTap() {
     auto self = std::static_pointer_cast<TableView>(shared_from_this());
     if (auto indexPath = indexPathForRowAtPoint(m_tapRecognizer->locationInView(self)))
         tapRowAtIndexPath(*indexPath);

@@ -139,7 +139,6 @@ public:
     bool tapRowAtIndexPath(const IndexPath& indexPath);
 
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
 
 private:
     struct Row {
@@ -155,7 +154,7 @@ private:
     double rowsHeight() const;
     double exactHeight(long row);
     Point clampedOffset(Point offset) const;
-    void handleTap(const Sender& sender);
+    void handleTap();
 
     std::weak_ptr<TableViewDataSource> m_dataSource;
     std::weak_ptr<TableViewDelegate> m_delegate;

@@ -14,7 +14,12 @@ constexpr double kMargin = 15.0;
 } // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect(0.0, 0.0, 320.0, 44.0)), m_style(style), m_reuseIdentifier(std::move(reuseIdentifier)) {}
+    : View(Rect(0.0, 0.0, 320.0, 44.0)), m_style(style), m_reuseIdentifier(std::move(reuseIdentifier)),
+      m_contentView(std::make_shared<View>(bounds())) {
+    m_contentView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_contentView->setOpaque(false);
+    addSubview(m_contentView);
+}
 
 TableViewCell::~TableViewCell() = default;
 
@@ -25,13 +30,7 @@ std::string TableViewCell::debugDescription() const {
     return text;
 }
 
-std::shared_ptr<View> TableViewCell::contentView() {
-    if (!m_contentView) {
-        m_contentView = std::make_shared<View>(bounds());
-        m_contentView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-        m_contentView->setOpaque(false);
-        insertSubview(m_contentView, 0);
-    }
+std::shared_ptr<View> TableViewCell::contentView() const {
     return m_contentView;
 }
 

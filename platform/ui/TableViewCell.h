@@ -18,7 +18,8 @@ enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 
-// One row of a table. What the row shows goes into its content view; the built-in labels and
+// One row of a table. What the row shows goes into its content view, made with the cell (a cell
+// class may build its subviews there in its constructor); the built-in labels and
 // image view are made on first use inside it. A cell class with outlets of its own derives from
 // this one; the table makes cells from its prototypes and reuses them by identifier.
 class TableViewCell : public View {
@@ -33,8 +34,8 @@ public:
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
 
-    // Filling the cell; made and added on first use.
-    std::shared_ptr<View> contentView();
+    // Filling the cell, made with it: a cell class may add its subviews here in its constructor.
+    std::shared_ptr<View> contentView() const;
     // The main text.
     std::shared_ptr<Label> textLabel();
     // The detail text; nothing in the default style, which has none.

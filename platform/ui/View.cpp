@@ -63,7 +63,13 @@ View::View() = default;
 
 View::View(const Rect& frame) : m_frame(frame) {}
 
-View::~View() = default;
+View::~View() {
+    for (const auto& sub : m_subviews)
+        sub->m_superview = nullptr;
+    for (const auto& recognizer : m_recognizers)
+        if (recognizer->m_view == this)
+            recognizer->m_view = nullptr;
+}
 
 void View::setFrame(const Rect& frame) {
     if (auto* animation = runningAnimation())
@@ -120,12 +126,14 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     if (!view || view.get() == this || isDescendantOfView(view.get()))
         return;
-    auto oldSuperview = view->superview();
-    if (oldSuperview.get() == this) {
+    // Raw links: this view may be under construction, when it is not yet a shared pointer.
+    View* oldSuperview = view->m_superview;
+    if (oldSuperview == this) {
         detach(*view);
         attach(view, std::min(index, m_subviews.size()));
         return;
     }
+    const auto keepOldSuperview = oldSuperview ? oldSuperview->weak_from_this().lock() : nullptr;
     const auto oldWindow = view->window();
     const bool wasVisible = view->isInVisibleWindow();
     const bool willBeVisible = isInVisibleWindow();
@@ -150,7 +158,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shar
         return;
     }
     size_t index = size_t(it - m_subviews.begin());
-    if (view && view->superview().get() == this) {
+    if (view && view->m_superview == this) {
         auto own = std::find(m_subviews.begin(), m_subviews.end(), view);
         if (own - m_subviews.begin() < it - m_subviews.begin())
             --index;
@@ -165,7 +173,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const std::shar
         return;
     }
     size_t index = size_t(it - m_subviews.begin()) + 1;
-    if (view && view->superview().get() == this) {
+    if (view && view->m_superview == this) {
         auto own = std::find(m_subviews.begin(), m_subviews.end(), view);
         if (own - m_subviews.begin() < it - m_subviews.begin())
             --index;
@@ -174,9 +182,10 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const std::shar
 }
 
 void View::removeFromSuperview() {
-    auto superview = m_superview.lock();
+    View* superview = m_superview;
     if (!superview)
         return;
+    const auto keepSuperview = superview->weak_from_this().lock();
     auto self = weak_from_this().lock();
     const auto oldWindow = window();
     AppearanceTransition transition;
@@ -190,14 +199,14 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
-    if (view && view->superview().get() == this) {
+    if (view && view->m_superview == this) {
         detach(*view);
         attach(view, m_subviews.size());
     }
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
-    if (view && view->superview().get() == this) {
+    if (view && view->m_superview == this) {
         detach(*view);
         attach(view, 0);
     }
@@ -205,7 +214,7 @@ void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
 
 void View::attach(const std::shared_ptr<View>& view, size_t index) {
     m_subviews.insert(m_subviews.begin() + long(index), view);
-    view->m_superview = weak_from_this();
+    view->m_superview = this;
     view->setNeedsLayout();
 }
 
@@ -216,7 +225,7 @@ void View::detach(View& view) {
         return;
     auto keep = *it; // the view outlives its removal from the list
     m_subviews.erase(it);
-    view.m_superview.reset();
+    view.m_superview = nullptr;
 }
 
 void View::notifyMovedToWindow(const std::shared_ptr<Window>& oldWindow) {
@@ -234,7 +243,7 @@ void View::notifyMovedToWindow(const std::shared_ptr<Window>& oldWindow) {
 bool View::isDescendantOfView(const View* view) const {
     if (!view)
         return false;
-    for (const View* v = this; v; v = v->m_superview.lock().get())
+    for (const View* v = this; v; v = v->m_superview)
         if (v == view)
             return true;
     return false;
@@ -244,7 +253,7 @@ std::shared_ptr<Window> View::rootWindow() const {
     std::shared_ptr<const View> top = weak_from_this().lock();
     if (!top)
         return nullptr;
-    while (auto up = top->m_superview.lock())
+    while (auto up = top->superview())
         top = up;
     return std::dynamic_pointer_cast<Window>(std::const_pointer_cast<View>(top));
 }
@@ -296,14 +305,14 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
         old->removeGestureRecognizer(recognizer);
     if (std::find(m_recognizers.begin(), m_recognizers.end(), recognizer) == m_recognizers.end())
         m_recognizers.push_back(recognizer);
-    recognizer->m_view = weak_from_this();
+    recognizer->m_view = this;
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
     auto it = std::find(m_recognizers.begin(), m_recognizers.end(), recognizer);
     if (it == m_recognizers.end())
         return;
-    (*it)->m_view.reset();
+    (*it)->m_view = nullptr;
     m_recognizers.erase(it);
 }
 
@@ -326,7 +335,7 @@ std::shared_ptr<View> View::hitTest(Point point) {
 
 Point View::originInWindow() const {
     Point p;
-    for (const View* v = this; v; v = v->m_superview.lock().get()) {
+    for (const View* v = this; v; v = v->m_superview) {
         p.x += v->m_frame.origin.x - v->m_boundsOrigin.x;
         p.y += v->m_frame.origin.y - v->m_boundsOrigin.y;
     }

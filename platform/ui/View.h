@@ -48,7 +48,10 @@ struct AnimationOptions {
 
 // A rectangle of the screen in a tree of views: frame in its superview's coordinates, bounds
 // (origin = the scroll offset) for its subviews, looks, touches and animations. A view is held by
-// its superview; the superview is a weak reference. Main thread only.
+// its superview and does not hold it. A view may build its subtree (subviews, gesture recognisers)
+// in its constructor: the links hold from the start, though the view itself is only reachable as
+// a shared pointer once its construction ends, so closures and targets that hold it weakly are
+// wired afterwards. Main thread only.
 class View : public std::enable_shared_from_this<View> {
 public:
     View();
@@ -74,7 +77,9 @@ public:
 
     // The tree. Adding a view that has another superview moves it; adding it to a view on screen
     // makes the screens whose views it carries appear, removing it makes them disappear.
-    std::shared_ptr<View> superview() const { return m_superview.lock(); }
+    std::shared_ptr<View> superview() const {
+        return m_superview ? m_superview->weak_from_this().lock() : nullptr;
+    }
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, size_t index);
@@ -201,7 +206,9 @@ private:
     Rect m_frame;
     Point m_boundsOrigin;
     unsigned m_autoresizingMask = AutoresizingNone;
-    std::weak_ptr<View> m_superview;
+    // Set and cleared by the superview, which outlives the link: it clears it when the view leaves
+    // and in its destructor. A plain pointer, so that a view under construction can take subviews.
+    View* m_superview = nullptr;
     std::vector<std::shared_ptr<View>> m_subviews;
     bool m_hidden = false;
     double m_alpha = 1.0;

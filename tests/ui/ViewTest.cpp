@@ -1,8 +1,11 @@
 #include "tests/support/UiDriver.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +21,95 @@ public:
     int layouts = 0;
 };
 
+// A cell that makes its own subviews, as a cell class with outlets does.
+class BadgeCell : public TableViewCell {
+public:
+    BadgeCell(TableViewCellStyle style, std::string identifier)
+        : TableViewCell(style, std::move(identifier)) {
+        name = std::make_shared<Label>(Rect(10, 0, 200, 44));
+        contentView()->addSubview(name);
+        badge = std::make_shared<View>(Rect(220, 0, 40, 44));
+        badgeTap = std::make_shared<TapGestureRecognizer>();
+        badge->addGestureRecognizer(badgeTap);
+        contentView()->addSubview(badge);
+    }
+    std::shared_ptr<Label> name;
+    std::shared_ptr<View> badge;
+    std::shared_ptr<TapGestureRecognizer> badgeTap;
+};
+
+// A custom view whose whole subtree, a table among it, is made in its constructor.
+class PanelView : public View, public TableViewDataSource, public TableViewDelegate {
+public:
+    PanelView() : View(Rect(0, 0, 320, 400)) {
+        title = std::make_shared<Label>(Rect(0, 0, 320, 40));
+        title->setText("Panel");
+        addSubview(title);
+        button = std::make_shared<Button>(Rect(0, 40, 320, 40));
+        button->setTitle("Press", ControlStateNormal);
+        button->addAction([this](const Sender&) { ++presses; }, ControlEventTouchUpInside);
+        addSubview(button);
+        table = std::make_shared<TableView>(Rect(0, 100, 320, 300));
+        table->registerCellClass<BadgeCell>("Badge");
+        addSubview(table);
+    }
+    long tableViewNumberOfRowsInSection(const std::shared_ptr<TableView>&, long) override { return 3; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(const std::shared_ptr<TableView>& tableView,
+                                                                  const IndexPath& indexPath) override {
+        auto cell = tableView->dequeueReusableCell<BadgeCell>("Badge");
+        cell->name->setText("Row " + std::to_string(indexPath.row));
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(const std::shared_ptr<TableView>&,
+                                          const IndexPath& indexPath) override {
+        selected.push_back(indexPath.row);
+    }
+    std::shared_ptr<Label> title;
+    std::shared_ptr<Button> button;
+    std::shared_ptr<TableView> table;
+    int presses = 0;
+    std::vector<long> selected;
+};
+
 } // namespace
+
+TEST(ViewTree, aViewBuildsItsSubtreeInItsConstructor) {
+    UiDriver ui;
+    auto screen = std::make_shared<ViewController>();
+    ui.show(screen);
+    auto panel = std::make_shared<PanelView>();
+    EXPECT_EQ(panel->title->superview().get(), panel.get());
+    EXPECT_EQ(panel->table->superview().get(), panel.get());
+    panel->table->setDataSource(panel);
+    panel->table->setDelegate(panel);
+    screen->view()->addSubview(panel);
+    ui.runUntilIdle();
+
+    EXPECT_EQ(panel->title->window().get(), ui.window().get());
+    EXPECT_TRUE(ui.isShowingText("Panel"));
+    ASSERT_TRUE(ui.tap(panel->button));
+    EXPECT_EQ(panel->presses, 1);
+
+    auto cell = std::dynamic_pointer_cast<BadgeCell>(panel->table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->name->superview().get(), cell->contentView().get());
+    EXPECT_EQ(cell->contentView()->superview().get(), cell.get());
+    EXPECT_EQ(cell->badgeTap->view().get(), cell->badge.get());
+    EXPECT_TRUE(ui.isShowingText("Row 1"));
+    ASSERT_TRUE(ui.tap(cell->name));
+    EXPECT_EQ(panel->selected, std::vector<long>{1}) << "the table made in a constructor takes taps";
+
+    // The links end with the superview: nothing points at a released view.
+    auto orphan = panel->title;
+    auto recognizer = cell->badgeTap;
+    panel->removeFromSuperview();
+    cell.reset();
+    panel.reset();
+    ui.runUntilIdle();
+    EXPECT_EQ(orphan->superview(), nullptr);
+    EXPECT_EQ(orphan->window(), nullptr);
+    EXPECT_EQ(recognizer->view(), nullptr);
+}
 
 TEST(ViewTree, subviewsMoveBetweenSuperviewsAndTagsAreFoundDepthFirst) {
     auto root = std::make_shared<View>();
