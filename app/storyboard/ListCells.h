@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/screens/InfoCell.h"
+
 namespace platform {
 class TableView;
 }
@@ -13,6 +15,6 @@ void registerVehicleCell(platform::TableView& table);
 void registerLoadingCell(platform::TableView& table);
 void registerInfoCell(platform::TableView& table);
 
-inline constexpr const char* kInfoCellIdentifier = "InfoCell";
+inline constexpr const char* kInfoCellIdentifier = InfoCell::kIdentifier;
 
 } // namespace scene

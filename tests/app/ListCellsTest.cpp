@@ -63,16 +63,16 @@ TEST(LoadingRow, loadsEachTimeItIsBuiltAndSpinsItsIndicator) {
     EXPECT_TRUE(indicatorOf(screen->table->cellForRowAtIndexPath({0, 0}))->isAnimating());
 }
 
-TEST(LoadingRow, withoutALoadOnlySpinsAndWithoutAPrototypeGivesNoCell) {
+// A table off screen (its screen covered or replaced) builds the row without asking for anything.
+TEST(LoadingRow, offScreenItOnlySpinsAndWithoutAPrototypeThereIsNoCell) {
     auto table = std::make_shared<TableView>();
     scene::registerLoadingCell(*table);
-    auto cell = LoadingCell::loadingRow(table);
+    int loads = 0;
+    auto cell = LoadingCell::loadingRow(table, [&] { ++loads; });
     ASSERT_TRUE(cell);
     EXPECT_TRUE(indicatorOf(cell)->isAnimating());
-
-    int loads = 0;
-    EXPECT_FALSE(LoadingCell::loadingRow(std::make_shared<TableView>(), [&] { ++loads; }));
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(LoadingCell::loadingRow(std::make_shared<TableView>()));
 }
 
 TEST(ListCellPrototypes, vehicleCellHasItsOutletsAndInfoCellACaption) {

@@ -325,21 +325,4 @@ TEST_F(MainContainer, pagesGiveTheContainerItsGesturesOnPhones) {
     EXPECT_EQ(main->frontViewPosition(), FrontViewPosition::Right);
 }
 
-// Until the vehicle screens exist the container stands without them and nothing breaks.
-TEST_F(MainContainer, missingVehicleScenesLeaveTheirPlacesEmpty) {
-    registerStoryboard(Scenes::App);
-    startSignedIn();
-    EXPECT_EQ(main->frontViewController(), nullptr);
-    EXPECT_TRUE(std::dynamic_pointer_cast<MenuViewController>(main->rearViewController()));
-    EXPECT_TRUE(ui.openURL("velmorocom://vehicles"));
-    ui.advance(Window::kPresentationDuration);
-    EXPECT_TRUE(ui.presentedViewControllers().empty());
-
-    main->revealToggleAnimated(false);
-    ui.runUntilIdle();
-    tapMenuItem(2); // about
-    ui.advance(1.0);
-    EXPECT_EQ(main->frontViewController(), nullptr);
-}
-
 } // namespace
