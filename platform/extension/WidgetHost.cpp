@@ -106,11 +106,12 @@ void WidgetHost::startUpdateSchedule() {
 void WidgetHost::stopUpdateSchedule() {
     m_scheduleRunning = false;
     ++m_scheduleGeneration;
+    m_scheduleTimer.cancel();
 }
 
 void WidgetHost::scheduleNext(uint64_t generation) {
     const double interval = m_info.updateInterval > 0.0 ? m_info.updateInterval : 60.0;
-    RunLoop::after(interval, [weakHost = weak_from_this(), generation] {
+    m_scheduleTimer = RunLoop::after(interval, [weakHost = weak_from_this(), generation] {
         auto host = weakHost.lock();
         if (!host || !host->m_scheduleRunning || host->m_scheduleGeneration != generation)
             return;

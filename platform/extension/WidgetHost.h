@@ -2,6 +2,7 @@
 
 #include "platform/extension/ExtensionContext.h"
 #include "platform/extension/WidgetProviding.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Geometry.h"
 
 #include <cstdint>
@@ -93,6 +94,7 @@ private:
     std::optional<UpdateResult> m_lastResult;
     bool m_scheduleRunning = false;
     uint64_t m_scheduleGeneration = 0;
+    DelayedCall m_scheduleTimer;
 };
 
 // The widget executable's main: the host with the interface file's widget, shown at once, with

@@ -13,20 +13,70 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
+DelayedCall::DelayedCall(DelayedCall&& other) noexcept : m_loop(std::move(other.m_loop)), m_key(other.m_key) {
+    other.m_loop.reset();
+}
+
+DelayedCall& DelayedCall::operator=(DelayedCall&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        m_loop = std::move(other.m_loop);
+        m_key = other.m_key;
+        other.m_loop.reset();
+    }
+    return *this;
+}
+
+DelayedCall::~DelayedCall() {
+    cancel();
+}
+
+void DelayedCall::cancel() {
+    auto anchor = m_loop.lock();
+    m_loop.reset();
+    if (!anchor)
+        return;
+    // Destroyed here, outside the loop's lock: what the call captured may dispatch as it goes.
+    auto dropped = (*anchor)->takeTimer(m_key);
+}
+
+bool DelayedCall::isPending() const {
+    auto anchor = m_loop.lock();
+    return anchor && (*anchor)->hasTimer(m_key);
+}
+
 void RunLoop::dispatch(std::function<void()> work) {
+    const double now = Clock::current().now();
     std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(work));
+    m_queue.push_back({now, std::move(work)});
     m_cv.notify_all();
 }
 
-void RunLoop::after(double seconds, std::function<void()> work) {
+DelayedCall RunLoop::after(double seconds, std::function<void()> work) {
     auto& loop = main();
     const double deadline = Clock::current().now() + std::max(0.0, seconds);
     std::lock_guard lock(loop.m_mutex);
-    loop.m_timers.emplace(std::make_pair(deadline, loop.m_timerSequence++), std::move(work));
+    const TimerKey key{deadline, loop.m_timerSequence++};
+    loop.m_timers.emplace(key, std::move(work));
     // A loop already waiting must look at the new, maybe earlier, deadline.
     loop.m_woken = true;
     loop.m_cv.notify_all();
+    return DelayedCall(loop.m_anchor, key);
+}
+
+std::function<void()> RunLoop::takeTimer(const TimerKey& key) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_timers.find(key);
+    if (it == m_timers.end())
+        return {};
+    auto work = std::move(it->second);
+    m_timers.erase(it);
+    return work;
+}
+
+bool RunLoop::hasTimer(const TimerKey& key) const {
+    std::lock_guard lock(m_mutex);
+    return m_timers.count(key) != 0;
 }
 
 void RunLoop::bindToCurrentThread() {
@@ -41,14 +91,21 @@ bool RunLoop::isMainThread() const {
 
 bool RunLoop::runOne() {
     std::function<void()> work;
+    const double now = Clock::current().now();
     {
         std::lock_guard lock(m_mutex);
-        if (!m_queue.empty()) {
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
-        } else if (!m_timers.empty() && m_timers.begin()->first.first <= Clock::current().now() + Clock::kTolerance) {
+        const bool timerDue = !m_timers.empty() && m_timers.begin()->first.first <= now + Clock::kTolerance;
+        // Work queued before the first due timer fell due goes first; the timer goes before any
+        // work queued after that.
+        const bool timerFirst =
+            timerDue && (m_queue.empty() ||
+                         m_timers.begin()->first.first <= m_queue.front().queuedAt + Clock::kTolerance);
+        if (timerFirst) {
             work = std::move(m_timers.begin()->second);
             m_timers.erase(m_timers.begin());
+        } else if (!m_queue.empty()) {
+            work = std::move(m_queue.front().run);
+            m_queue.pop_front();
         }
     }
     if (!work)
@@ -134,8 +191,8 @@ void RunLoop::wake() {
 }
 
 void RunLoop::reset() {
-    std::deque<std::function<void()>> queue;
-    std::multimap<std::pair<double, uint64_t>, std::function<void()>> timers;
+    std::deque<Work> queue;
+    std::map<TimerKey, std::function<void()>> timers;
     {
         std::lock_guard lock(m_mutex);
         queue.swap(m_queue);
@@ -146,7 +203,9 @@ void RunLoop::reset() {
     // Destroyed outside the lock: captured objects may dispatch from their destructors.
 }
 
-void dispatchMain(std::function<void()> work) { RunLoop::main().dispatch(std::move(work)); }
+void dispatchMain(std::function<void()> work) {
+    RunLoop::main().dispatch(std::move(work));
+}
 
 namespace {
 
@@ -206,14 +265,18 @@ WorkerPool& pool() {
 
 } // namespace
 
-void dispatchGlobal(std::function<void()> work) { pool().submit(std::move(work)); }
+void dispatchGlobal(std::function<void()> work) {
+    pool().submit(std::move(work));
+}
 
 namespace Thread {
 void sleepForTimeInterval(double seconds) {
     auto& clock = Clock::current();
     clock.sleepUntil(clock.now() + seconds);
 }
-bool isMainThread() { return RunLoop::main().isMainThread(); }
+bool isMainThread() {
+    return RunLoop::main().isMainThread();
+}
 } // namespace Thread
 
 } // namespace platform

@@ -6,12 +6,43 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
 namespace platform {
+
+class RunLoop;
+
+// The handle of a delayed call, kept by whoever asked for the call (a screen keeps it as a member):
+// cancel() or the handle's end drops the call together with what it captured, so nothing fires into
+// an owner that is gone and no pending call keeps its owner alive. Move-only; an empty handle (made
+// by default, moved from, fired or cancelled) cancels nothing.
+class DelayedCall {
+public:
+    DelayedCall() = default;
+    DelayedCall(DelayedCall&& other) noexcept;
+    DelayedCall& operator=(DelayedCall&& other) noexcept;
+    DelayedCall(const DelayedCall&) = delete;
+    DelayedCall& operator=(const DelayedCall&) = delete;
+    ~DelayedCall();
+
+    // Drops the call if it has not fired yet. A call that runs on the main thread right now (one
+    // cancelled from another thread) finishes.
+    void cancel();
+    // Whether the call still waits for its deadline.
+    bool isPending() const;
+
+private:
+    friend class RunLoop;
+    using Key = std::pair<double, uint64_t>;
+    DelayedCall(std::weak_ptr<RunLoop*> loop, Key key) : m_loop(std::move(loop)), m_key(key) {}
+
+    std::weak_ptr<RunLoop*> m_loop;
+    Key m_key{};
+};
 
 // The main thread's loop: work queued from any thread runs here in order, and delayed calls
 // fire here when the clock reaches them.
@@ -21,8 +52,10 @@ public:
 
     // Queues work after everything already queued (any thread).
     void dispatch(std::function<void()> work);
-    // A delayed call on the main run loop (any thread); nothing cancels it.
-    static void after(double seconds, std::function<void()> work);
+    // A delayed call on the main run loop (any thread): it fires when the platform clock reaches
+    // the deadline, calls with earlier deadlines first and calls with one deadline in the order they
+    // were made. It lives as long as the returned handle.
+    [[nodiscard]] static DelayedCall after(double seconds, std::function<void()> work);
 
     // Makes the calling thread the main thread; the first run call does it implicitly.
     void bindToCurrentThread();
@@ -43,19 +76,33 @@ public:
     void reset();
 
 private:
+    friend class DelayedCall;
+    using TimerKey = DelayedCall::Key;
+    // Queued work with the clock's time when it was queued: a delayed call that fell due before
+    // the work was queued runs first, so a steady stream of work cannot hold timers back.
+    struct Work {
+        double queuedAt;
+        std::function<void()> run;
+    };
+
     RunLoop() = default;
     // Runs at most one piece of work; returns whether it ran one.
     bool runOne();
+    // Takes the delayed call out (not yet fired), for destruction outside the lock.
+    std::function<void()> takeTimer(const TimerKey& key);
+    bool hasTimer(const TimerKey& key) const;
     void waitForWork(std::optional<std::chrono::steady_clock::time_point> limit);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_queue;
-    std::multimap<std::pair<double, uint64_t>, std::function<void()>> m_timers;
+    std::deque<Work> m_queue;
+    std::map<TimerKey, std::function<void()>> m_timers;
     uint64_t m_timerSequence = 0;
     std::optional<std::thread::id> m_mainThread;
     bool m_stopRequested = false;
     bool m_woken = false;
+    // Handles reach the loop through this, and find nothing once the loop is gone.
+    std::shared_ptr<RunLoop*> m_anchor = std::make_shared<RunLoop*>(this);
 };
 
 // Queues work on the main thread.

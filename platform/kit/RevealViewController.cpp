@@ -201,7 +201,7 @@ void RevealViewController::slide(double x, double duration, std::function<void()
     View::animateWithDuration(duration, 0.0, options, [&] { layoutForFrontX(x); });
     std::weak_ptr<RevealViewController> weak =
         std::static_pointer_cast<RevealViewController>(shared_from_this());
-    RunLoop::after(duration, [weak, pending] {
+    m_slideTimer = RunLoop::after(duration, [weak, pending] {
         auto self = weak.lock();
         if (!self || self->m_pending != pending)
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TargetAction.h"
@@ -148,6 +149,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> m_tap;
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::shared_ptr<Pending> m_pending;
+    DelayedCall m_slideTimer;
     double m_panStartX = 0.0;
 };
 

@@ -145,7 +145,7 @@ void SwipeTabViewController::settleTo(size_t target, size_t previous, bool anima
     m_settle = settle;
     std::weak_ptr<SwipeTabViewController> weak =
         std::static_pointer_cast<SwipeTabViewController>(shared_from_this());
-    RunLoop::after(kSettleDuration, [weak, settle] {
+    m_settleTimer = RunLoop::after(kSettleDuration, [weak, settle] {
         auto self = weak.lock();
         if (self && self->m_settle == settle) {
             self->m_settle.reset();

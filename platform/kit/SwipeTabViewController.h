@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstddef>
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<View> m_pagesView;
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::shared_ptr<Settle> m_settle;
+    DelayedCall m_settleTimer;
     double m_panStartOffset = 0.0;
     std::optional<bool> m_popGestureWasEnabled;
 };

@@ -191,7 +191,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     auto pending = std::make_shared<PendingTransition>();
     pending->finish = finish;
     m_transition = pending;
-    RunLoop::after(kTransitionDuration, [pending] {
+    m_transitionTimer = RunLoop::after(kTransitionDuration, [pending] {
         if (pending->done)
             return;
         pending->done = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -63,6 +64,7 @@ private:
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::shared_ptr<PanGestureRecognizer> m_popRecognizer;
     std::shared_ptr<PendingTransition> m_transition;
+    DelayedCall m_transitionTimer;
 };
 
 } // namespace platform

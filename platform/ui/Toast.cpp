@@ -56,6 +56,18 @@ const std::string& ToastView::text() const {
     return m_label->text();
 }
 
+void ToastView::fadeOutAfter(double seconds) {
+    std::weak_ptr<View> weak = weak_from_this();
+    m_fadeOutTimer = RunLoop::after(seconds, [weak] {
+        auto view = weak.lock();
+        if (!view)
+            return;
+        View::animateWithDuration(
+            Toast::kFadeOutDuration, 0.0, AnimationOptions{AnimationCurve::Linear},
+            [&] { view->setAlpha(0.0); }, [view](bool) { view->removeFromSuperview(); });
+    });
+}
+
 std::string ToastView::debugDescription() const {
     return text();
 }
@@ -84,11 +96,7 @@ void Toast::showOnMain(const std::string& text, double seconds, bool roundedCorn
     window->addOverlayView(view);
     View::animateWithDuration(kFadeInDuration, 0.0, AnimationOptions{AnimationCurve::Linear},
                               [&] { view->setAlpha(1.0); });
-    RunLoop::after(kFadeInDuration + std::max(0.0, seconds), [view] {
-        View::animateWithDuration(
-            kFadeOutDuration, 0.0, AnimationOptions{AnimationCurve::Linear}, [&] { view->setAlpha(0.0); },
-            [view](bool) { view->removeFromSuperview(); });
-    });
+    view->fadeOutAfter(kFadeInDuration + std::max(0.0, seconds));
 }
 
 std::vector<ToastRecord> Toast::shownToasts() {

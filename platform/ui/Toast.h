@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -30,8 +31,13 @@ public:
     const std::shared_ptr<Label>& label() const { return m_label; }
     const std::string& text() const;
 
+    // Fades the box out after the given seconds and then removes it; a box that goes before
+    // then takes its timer with it.
+    void fadeOutAfter(double seconds);
+
 private:
     std::shared_ptr<Label> m_label;
+    DelayedCall m_fadeOutTimer;
 };
 
 // Short messages over the key window: a box centred horizontally with its bottom edge 59 points

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <list>
 
 namespace platform {
 
@@ -17,6 +18,19 @@ struct AnimationContext {
     double duration = 0.0;
     AnimationCurve curve = AnimationCurve::EaseInOut;
 };
+
+// The animation system keeps every completion until it has run, as the platform's does: a
+// completion belongs to no screen.
+std::list<DelayedCall>& pendingCompletions() {
+    static std::list<DelayedCall> calls;
+    return calls;
+}
+
+void keepUntilFired(DelayedCall call) {
+    auto& calls = pendingCompletions();
+    calls.remove_if([](const DelayedCall& c) { return !c.isPending(); });
+    calls.push_back(std::move(call));
+}
 
 // The animation block being run on this thread, if any.
 thread_local const AnimationContext* t_animation = nullptr;
@@ -431,7 +445,7 @@ void View::animateWithDuration(double duration, double delay, AnimationOptions o
     if (total <= 0.0)
         dispatchMain([completion = std::move(completion)] { completion(true); });
     else
-        RunLoop::after(total, [completion = std::move(completion)] { completion(true); });
+        keepUntilFired(RunLoop::after(total, [completion = std::move(completion)] { completion(true); }));
 }
 
 double View::progress(double start, double duration, AnimationCurve curve) {

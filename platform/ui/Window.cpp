@@ -161,7 +161,7 @@ void Window::startTransition(double duration, std::function<void()> finish) {
     auto pending = std::make_shared<PendingTransition>();
     pending->finish = std::move(finish);
     m_transition = pending;
-    RunLoop::after(duration, [pending] {
+    m_transitionTimer = RunLoop::after(duration, [pending] {
         if (pending->done)
             return;
         pending->done = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -88,6 +89,7 @@ private:
     std::weak_ptr<View> m_firstResponder;
     bool m_layoutScheduled = false;
     std::shared_ptr<PendingTransition> m_transition;
+    DelayedCall m_transitionTimer;
 };
 
 } // namespace platform

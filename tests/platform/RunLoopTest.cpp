@@ -15,7 +15,9 @@ using namespace platform;
 using namespace std::chrono_literals;
 
 namespace {
-ManualClock& manualClock() { return dynamic_cast<ManualClock&>(Clock::current()); }
+ManualClock& manualClock() {
+    return dynamic_cast<ManualClock&>(Clock::current());
+}
 } // namespace
 
 TEST(RunLoop, mainQueueRunsInOrderAfterCurrentWork) {
@@ -33,10 +35,12 @@ TEST(RunLoop, mainQueueRunsInOrderAfterCurrentWork) {
 TEST(RunLoop, delayedCallsFireInDeadlineOrderUnderTheManualClock) {
     std::vector<std::pair<std::string, double>> fired;
     const double start = Clock::current().now();
-    RunLoop::after(15.0, [&] { fired.emplace_back("15", Clock::current().now() - start); });
-    RunLoop::after(3.0, [&] {
+    DelayedCall later =
+        RunLoop::after(15.0, [&] { fired.emplace_back("15", Clock::current().now() - start); });
+    DelayedCall inner;
+    DelayedCall sooner = RunLoop::after(3.0, [&] {
         fired.emplace_back("3", Clock::current().now() - start);
-        RunLoop::after(5.0, [&] { fired.emplace_back("3+5", Clock::current().now() - start); });
+        inner = RunLoop::after(5.0, [&] { fired.emplace_back("3+5", Clock::current().now() - start); });
     });
     manualClock().advance(2.0);
     EXPECT_TRUE(fired.empty());
@@ -62,9 +66,10 @@ TEST(RunLoop, backgroundSleepWakesWhenTheManualClockPassesItsDeadline) {
 
 TEST(RunLoop, delayedCallsWithOneDeadlineFireInTheOrderTheyWereMade) {
     std::vector<int> fired;
+    std::vector<DelayedCall> calls;
     for (int i = 0; i < 5; ++i)
-        RunLoop::after(1.0, [&fired, i] { fired.push_back(i); });
-    RunLoop::after(0.0, [&] { fired.push_back(-1); });
+        calls.push_back(RunLoop::after(1.0, [&fired, i] { fired.push_back(i); }));
+    calls.push_back(RunLoop::after(0.0, [&] { fired.push_back(-1); }));
     manualClock().advance(0.0);
     EXPECT_EQ(fired, (std::vector<int>{-1}));
     manualClock().advance(1.0);
@@ -73,7 +78,7 @@ TEST(RunLoop, delayedCallsWithOneDeadlineFireInTheOrderTheyWereMade) {
 
 TEST(RunLoop, delayedCallsWaitForTheClockNotForRealTime) {
     bool fired = false;
-    RunLoop::after(15.0, [&] { fired = true; });
+    DelayedCall call = RunLoop::after(15.0, [&] { fired = true; });
     EXPECT_FALSE(RunLoop::main().runUntil([&] { return fired; }, 20ms));
     manualClock().advance(14.9);
     EXPECT_FALSE(fired);
@@ -84,10 +89,12 @@ TEST(RunLoop, delayedCallsWaitForTheClockNotForRealTime) {
 TEST(RunLoop, workFromBackgroundThreadsRunsOnTheMainThreadInTheOrderQueued) {
     std::vector<int> order;
     std::atomic<bool> queued{false};
+    DelayedCall call;
     dispatchGlobal([&] {
         for (int i = 0; i < 50; ++i)
             dispatchMain([&order, i] { order.push_back(i); });
-        RunLoop::after(2.0, [&order] { order.push_back(1000); });
+        // Handed to the main thread with the work, which reads it only after `queued`.
+        call = RunLoop::after(2.0, [&order] { order.push_back(1000); });
         queued = true;
     });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return queued.load() && order.size() == 50; }, 5s));
@@ -122,6 +129,7 @@ TEST(RunLoop, theBackgroundPoolRunsJobsSideBySide) {
 
 TEST(RunLoop, aDelayedCallFromAnotherThreadWakesAWaitingLoop) {
     std::atomic<bool> fired{false};
+    DelayedCall call;
     std::mutex mutex;
     std::condition_variable cv;
     bool running = false, done = false;
@@ -129,7 +137,7 @@ TEST(RunLoop, aDelayedCallFromAnotherThreadWakesAWaitingLoop) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return running; });
         lock.unlock();
-        RunLoop::after(0.0, [&] {
+        call = RunLoop::after(0.0, [&] {
             fired = true;
             RunLoop::main().stop();
         });
@@ -166,7 +174,7 @@ TEST(RunLoop, stopEndsRunAndResetDropsWhatWasQueued) {
     RunLoop::main().run();
     EXPECT_EQ(order, (std::vector<std::string>{"first"}));
 
-    RunLoop::after(1.0, [&] { order.push_back("timer"); });
+    DelayedCall call = RunLoop::after(1.0, [&] { order.push_back("timer"); });
     RunLoop::main().reset();
     manualClock().advance(1.0);
     RunLoop::main().runUntilIdle();
@@ -177,8 +185,98 @@ TEST(RunLoop, stopEndsRunAndResetDropsWhatWasQueued) {
 TEST(RunLoop, aDeadlineReachedInSeveralStepsFiresDespiteRounding) {
     manualClock().advance(1e6 + 0.1); // a large base time makes the sums inexact
     bool fired = false;
-    RunLoop::after(0.35, [&] { fired = true; });
+    DelayedCall call = RunLoop::after(0.35, [&] { fired = true; });
     manualClock().advance(0.175);
     manualClock().advance(0.175);
     EXPECT_TRUE(fired);
+}
+
+TEST(RunLoopDelayedCall, cancellingOrDroppingTheHandleDropsTheCallAndWhatItCaptured) {
+    struct Case {
+        const char* name;
+        std::function<void(DelayedCall&)> end;
+    };
+    const Case cases[] = {
+        {"cancel", [](DelayedCall& call) { call.cancel(); }},
+        {"destroyed", [](DelayedCall& call) { DelayedCall gone = std::move(call); }},
+        {"assigned over", [](DelayedCall& call) { call = RunLoop::after(100.0, [] {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool fired = false;
+        auto captured = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = captured;
+        DelayedCall call = RunLoop::after(2.0, [&fired, captured] { fired = true; });
+        captured.reset();
+        EXPECT_TRUE(call.isPending());
+        c.end(call);
+        EXPECT_TRUE(watch.expired());
+        manualClock().advance(2.0);
+        EXPECT_FALSE(fired);
+        call.cancel();
+    }
+    EXPECT_FALSE(RunLoop::main().nextTimerDeadline());
+}
+
+TEST(RunLoopDelayedCall, aMovedHandleKeepsTheCallAndAFiredOneCancelsNothing) {
+    std::vector<std::string> fired;
+    DelayedCall first = RunLoop::after(1.0, [&] { fired.push_back("first"); });
+    DelayedCall second = RunLoop::after(1.0, [&] { fired.push_back("second"); });
+    DelayedCall moved = std::move(first);
+    first.cancel();
+    EXPECT_FALSE(first.isPending());
+    EXPECT_TRUE(moved.isPending());
+    manualClock().advance(1.0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(moved.isPending());
+    moved.cancel();
+    second = DelayedCall();
+}
+
+TEST(RunLoopDelayedCall, anOwnerThatGoesTakesItsTimerWithIt) {
+    // The shape screens use: the handle is a member, the call holds its owner weakly.
+    struct Owner : std::enable_shared_from_this<Owner> {
+        int ticks = 0;
+        DelayedCall timer;
+        void start() {
+            timer = RunLoop::after(1.0, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    ++self->ticks;
+                    self->start();
+                }
+            });
+        }
+    };
+    auto owner = std::make_shared<Owner>();
+    owner->start();
+    manualClock().advance(3.0);
+    EXPECT_EQ(owner->ticks, 3);
+    std::weak_ptr<Owner> gone = owner;
+    owner.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(RunLoop::main().nextTimerDeadline());
+}
+
+TEST(RunLoop, aDueTimerDoesNotWaitBehindWorkQueuedAfterItFellDue) {
+    // Work that queues itself again and again, as a busy screen or a stream of answers would.
+    int runs = 0;
+    std::function<void()> busy = [&] {
+        if (++runs < 1000)
+            dispatchMain(busy);
+    };
+    int runsWhenFired = -1;
+    DelayedCall timer = RunLoop::after(1.0, [&] { runsWhenFired = runs; });
+    dispatchMain(busy);
+    manualClock().advance(1.0);
+    // The piece queued before the deadline goes first; none of those queued after it.
+    EXPECT_EQ(runsWhenFired, 1);
+    EXPECT_EQ(runs, 1000);
+}
+
+TEST(RunLoop, workQueuedBeforeATimerFellDueRunsBeforeIt) {
+    std::vector<std::string> order;
+    DelayedCall timer = RunLoop::after(1.0, [&] { order.push_back("timer"); });
+    dispatchMain([&] { order.push_back("queued earlier"); });
+    manualClock().advance(1.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"queued earlier", "timer"}));
 }
