@@ -270,7 +270,7 @@ void VehicleViewController::liveAnswered(const std::shared_ptr<APIResponse>& res
         const uint64_t generation = ++m_pollGeneration;
         std::weak_ptr<VehicleViewController> weak =
             std::static_pointer_cast<VehicleViewController>(shared_from_this());
-        platform::RunLoop::after(kLivePollSeconds, [weak, generation] {
+        m_pollTimer = platform::RunLoop::after(kLivePollSeconds, [weak, generation] {
             auto page = weak.lock();
             if (page && page->m_pollGeneration == generation)
                 page->loadItems();

@@ -4,6 +4,7 @@
 #include "model/Vehicle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/TabBar.h"
 #include "service/ResponseKind.h"
@@ -103,4 +104,6 @@ private:
     bool m_followingTabBar = false;
     // The pending delayed call of the poll; each new one supersedes the last.
     uint64_t m_pollGeneration = 0;
+    // The next live poll; it goes with the page.
+    platform::DelayedCall m_pollTimer;
 };
