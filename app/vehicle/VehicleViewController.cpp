@@ -235,12 +235,8 @@ void VehicleViewController::showDatePicker(const platform::Sender& sender) {
 
 void VehicleViewController::startPolling() {
     m_refreshFlag = true;
-    cancelPendingPoll();
+    m_pollTimer.cancel();
     loadItems();
-}
-
-void VehicleViewController::cancelPendingPoll() {
-    ++m_pollGeneration;
 }
 
 void VehicleViewController::loadItems() {
@@ -265,14 +261,12 @@ void VehicleViewController::liveAnswered(const std::shared_ptr<APIResponse>& res
         else
             platform::NotificationCenter::defaultCenter().postNotification(kVelmoroNotificationLive,
                                                                            LiveNotificationError(error));
-        // The delayed call holds the page weakly: a closed page is released at once and its call
-        // comes to nothing.
-        const uint64_t generation = ++m_pollGeneration;
+        // The page keeps the call and the call holds the page weakly: a closed page is released at
+        // once and its call goes with it.
         std::weak_ptr<VehicleViewController> weak =
             std::static_pointer_cast<VehicleViewController>(shared_from_this());
-        m_pollTimer = platform::RunLoop::after(kLivePollSeconds, [weak, generation] {
-            auto page = weak.lock();
-            if (page && page->m_pollGeneration == generation)
+        m_pollTimer = platform::RunLoop::after(kLivePollSeconds, [weak] {
+            if (auto page = weak.lock())
                 page->loadItems();
         });
     }

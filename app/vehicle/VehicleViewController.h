@@ -85,7 +85,6 @@ private:
     // Starts a poll cycle: the delayed call of an earlier cycle is cancelled first, so that two
     // cycles never run side by side.
     void startPolling();
-    void cancelPendingPoll();
     std::shared_ptr<DetailPageViewController> tabAt(size_t index) const;
     // Marks the tab as the current one and tells it so.
     void selectTab(size_t index);
@@ -102,8 +101,6 @@ private:
     size_t m_selectedTab = 0;
     // The container is being moved to the tab bar's choice; its callbacks are ours.
     bool m_followingTabBar = false;
-    // The pending delayed call of the poll; each new one supersedes the last.
-    uint64_t m_pollGeneration = 0;
-    // The next live poll; it goes with the page.
+    // The next step of the live poll; it goes with the page.
     platform::DelayedCall m_pollTimer;
 };
