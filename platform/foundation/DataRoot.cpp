@@ -1,6 +1,7 @@
 #include "platform/foundation/DataRoot.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -64,6 +65,13 @@ std::filesystem::path dataRoot() {
 bool makePrivateDirectories(const std::filesystem::path& dir) {
     if (dir.empty())
         return true;
+    if (const auto relative = PrivateDirectory::relativeToDataRoot(dir)) {
+        std::string problem;
+        if (PrivateDirectory::open(*relative, true, problem))
+            return true;
+        Log::write("Cannot create directory " + dir.string() + ": " + problem);
+        return false;
+    }
     struct stat info {};
     if (::stat(dir.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -82,6 +90,14 @@ bool makePrivateDirectories(const std::filesystem::path& dir) {
 
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& contents) {
     const std::filesystem::path dir = path.parent_path();
+    if (const auto relative = PrivateDirectory::relativeToDataRoot(dir)) {
+        std::string problem;
+        const auto folder = PrivateDirectory::open(*relative, true, problem);
+        if (folder && folder->writeAtomically(path.filename().string(), contents, problem))
+            return true;
+        Log::write("Cannot write " + path.string() + ": " + problem);
+        return false;
+    }
     if (!makePrivateDirectories(dir))
         return false;
     std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -104,6 +120,22 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& c
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
+    if (const auto relative = PrivateDirectory::relativeToDataRoot(path.parent_path())) {
+        std::string problem;
+        const auto folder = PrivateDirectory::open(*relative, false, problem);
+        if (!folder) {
+            if (!problem.empty())
+                Log::write("Cannot read " + path.string() + ": " + problem);
+            return std::nullopt;
+        }
+        auto read = folder->read(path.filename().string(), std::string().max_size(),
+                                 PrivateDirectory::LooseMode::Tighten);
+        if (read.status == PrivateFileRead::Status::Read)
+            return std::move(read.contents);
+        if (read.status != PrivateFileRead::Status::Missing)
+            Log::write("Cannot read " + path.string() + ": " + read.problem);
+        return std::nullopt;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;

@@ -10,7 +10,11 @@ namespace platform {
 // else $XDG_DATA_HOME/velmoro, else ~/.local/share/velmoro.
 std::filesystem::path dataRoot();
 
-// Creates the directory and its missing parents, private to the user (0700).
+// Under the data root, the functions below go through PrivateDirectory: no link below the data
+// root is followed, and every folder and file they pass must be the user's own and is made
+// private. Elsewhere (resources of the program) they take the path as it stands.
+
+// Creates the directory and its missing parents, private to the user (0700). Failures are logged.
 bool makePrivateDirectories(const std::filesystem::path& dir);
 
 // Replaces the file as a whole or not at all: a temporary file in the same directory, written,
@@ -18,7 +22,7 @@ bool makePrivateDirectories(const std::filesystem::path& dir);
 // missing directories are made private too. Failures are logged.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& contents);
 
-// The whole file, or nothing when it does not exist or cannot be read.
+// The whole file, or nothing when it does not exist or cannot be read (logged, unless missing).
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 } // namespace platform

@@ -2,14 +2,11 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 #include "platform/foundation/Uuid.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -35,16 +32,18 @@ constexpr Profile kProfiles[] = {
 constexpr const char* kVendorIdFile = "identifierForVendor";
 
 // Reads the installation's identifier, making it first when there is none; the lock keeps two
-// processes that start together from making two.
+// processes that start together from making two. Without the lock one is made for this process
+// only and not stored.
 std::string loadOrCreateVendorId(const std::filesystem::path& root) {
     const auto path = root / kVendorIdFile;
-    const auto lockPath = root / (std::string(kVendorIdFile) + ".lock");
-    makePrivateDirectories(root);
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd >= 0) {
-        while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
+    const std::string lockName = std::string(kVendorIdFile) + ".lock";
+    std::string problem;
+    std::optional<FileDescriptor> lock;
+    if (const auto folder = PrivateDirectory::open({}, true, problem))
+        lock = folder->lock(lockName, true, problem);
+    if (!lock)
+        Log::write("The identifier for the vendor is not stored: its lock " + (root / lockName).string() +
+                   " cannot be taken: " + problem);
     std::string id;
     if (auto text = readFile(path)) {
         while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
@@ -56,10 +55,9 @@ std::string loadOrCreateVendorId(const std::filesystem::path& root) {
     }
     if (id.empty()) {
         id = makeUuidString();
-        writeFileAtomically(path, id + "\n");
+        if (lock)
+            writeFileAtomically(path, id + "\n");
     }
-    if (lockFd >= 0)
-        ::close(lockFd);
     return id;
 }
 

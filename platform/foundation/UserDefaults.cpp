@@ -2,25 +2,25 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
 using Json = nlohmann::json;
+
+constexpr const char* kPreferencesFolder = "Preferences";
+// A domain holds a few short settings; a file beyond this is not one of ours and is never read in.
+constexpr size_t kMaximumDomainSize = 4 * 1024 * 1024;
 
 struct FileIdentity {
     bool exists = false;
@@ -32,16 +32,17 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-FileIdentity identityOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+// The entry itself, never what a link in its place points to.
+FileIdentity identityOf(const PrivateDirectory& folder, const std::string& name) {
+    const auto info = folder.status(name);
+    if (!info)
         return {};
     return FileIdentity{true,
-                        static_cast<uint64_t>(info.st_dev),
-                        static_cast<uint64_t>(info.st_ino),
-                        static_cast<int64_t>(info.st_size),
-                        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                        static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+                        static_cast<uint64_t>(info->st_dev),
+                        static_cast<uint64_t>(info->st_ino),
+                        static_cast<int64_t>(info->st_size),
+                        static_cast<int64_t>(info->st_mtim.tv_sec) * 1000000000 + info->st_mtim.tv_nsec,
+                        static_cast<int64_t>(info->st_ctim.tv_sec) * 1000000000 + info->st_ctim.tv_nsec};
 }
 
 // A domain becomes a plain file name: no path separators, no hidden or parent names.
@@ -119,34 +120,6 @@ int64_t truncatedInteger(double value) {
     return static_cast<int64_t>(value);
 }
 
-// Holds the domain's cross-process lock for its lifetime.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& path) {
-        makePrivateDirectories(path.parent_path());
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            Log::write("Cannot open the defaults lock " + path.string() + ": " + std::strerror(errno));
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                Log::write("Cannot lock " + path.string() + ": " + std::strerror(errno));
-                break;
-            }
-        }
-    }
-    ~FileLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 std::mutex& standardMutex() {
     static std::mutex mutex;
     return mutex;
@@ -164,7 +137,8 @@ std::shared_ptr<UserDefaults>& standardInstance() {
 
 struct UserDefaults::State {
     std::filesystem::path path;
-    std::filesystem::path lockPath;
+    std::string fileName;
+    std::string lockName;
     std::mutex mutex;
     // The file's contents as last read, with the changes not yet written laid over them.
     Json values = Json::object();
@@ -173,43 +147,54 @@ struct UserDefaults::State {
     // nothing for a removal.
     std::map<std::string, std::optional<Json>> pending;
     bool readFailed = false;
+    // The last problem logged, so a folder that stays unusable is not logged on every read.
+    std::string lastProblem;
 
-    // Reads the file (the caller holds the lock). A file that cannot be read or is not a JSON
-    // object is logged and moved aside, so nothing overwrites it; it reads as empty.
-    // Returns false when such a file could not be moved aside.
-    bool load(Json& into, FileIdentity& identity) {
+    void report(const std::string& problem) {
+        if (problem == lastProblem)
+            return;
+        lastProblem = problem;
+        Log::write(problem);
+    }
+
+    // Reads the file. A file that cannot be read, is too large or is not a JSON object is
+    // logged and, with moveAside (the caller holds the lock), moved aside so nothing overwrites
+    // it; it reads as empty. Returns false when such a file could not be moved aside.
+    bool load(const PrivateDirectory& folder, bool mayMoveAside, Json& into, FileIdentity& identity) {
         into = Json::object();
-        identity = identityOf(path);
+        identity = identityOf(folder, fileName);
         if (!identity.exists)
             return true;
-        const auto text = readFile(path);
-        if (text) {
-            auto parsed = Json::parse(*text, nullptr, false);
+        auto read = folder.read(fileName, kMaximumDomainSize, PrivateDirectory::LooseMode::Tighten);
+        if (read.status == PrivateFileRead::Status::Missing) {
+            identity = {};
+            return true;
+        }
+        std::string why;
+        if (read.status == PrivateFileRead::Status::Read) {
+            auto parsed = Json::parse(read.contents, nullptr, false);
             if (parsed.is_object()) {
                 into = std::move(parsed);
                 return true;
             }
+            why = " is corrupt";
+        } else {
+            why = " cannot be read (" + read.problem + ")";
         }
-        Log::write("User defaults file " + path.string() + (text ? " is corrupt" : " cannot be read") +
-                   "; its values are ignored");
-        return moveAside(identity);
+        Log::write("User defaults file " + path.string() + why + "; its values are ignored");
+        if (!mayMoveAside)
+            return false;
+        return moveAside(folder, identity);
     }
 
-    bool moveAside(FileIdentity& identity) {
-        for (int n = 1; n < 10000; ++n) {
-            const auto aside = path.string() + ".corrupt-" + std::to_string(n);
-            struct stat info {};
-            if (::lstat(aside.c_str(), &info) == 0)
-                continue;
-            if (::rename(path.c_str(), aside.c_str()) == 0) {
-                Log::write("User defaults file moved aside to " + aside);
-                identity = identityOf(path);
-                return true;
-            }
-            break;
+    bool moveAside(const PrivateDirectory& folder, FileIdentity& identity) {
+        std::string problem;
+        if (const auto aside = folder.moveAside(fileName, ".corrupt-", problem)) {
+            Log::write("User defaults file moved aside to " + folder.pathOf(*aside).string());
+            identity = identityOf(folder, fileName);
+            return true;
         }
-        Log::write("Cannot move the unreadable defaults file " + path.string() +
-                   " aside: " + std::strerror(errno));
+        Log::write("Cannot move the unreadable defaults file " + path.string() + " aside: " + problem);
         return false;
     }
 
@@ -224,25 +209,61 @@ struct UserDefaults::State {
 
     // Re-reads the file when it changed since it was last read (the caller holds the mutex).
     void refreshIfChanged() {
-        if (seen && *seen == identityOf(path))
+        std::string problem;
+        const auto folder = PrivateDirectory::open(kPreferencesFolder, false, problem);
+        if (!folder) {
+            readFailed = !problem.empty();
+            if (readFailed) {
+                // What was read before stays; the folder is looked at again next time.
+                report("User defaults " + path.string() + " cannot be read: " + problem);
+                seen.reset();
+            } else if (!seen || seen->exists) {
+                values = Json::object(); // no folder: nothing is stored
+                seen = FileIdentity{};
+                applyPending();
+            }
             return;
-        FileLock lock(lockPath);
+        }
+        if (seen && *seen == identityOf(*folder, fileName))
+            return;
+        // The lock keeps a file that another process is writing from being moved aside; without
+        // it the file is still read (writes replace it whole), but nothing is moved.
+        const auto lock = folder->lock(lockName, true, problem);
+        if (!lock)
+            report("User defaults " + path.string() + " read without its lock " +
+                   folder->pathOf(lockName).string() + ": " + problem);
+        else
+            lastProblem.clear();
         Json contents;
         FileIdentity identity;
-        readFailed = !load(contents, identity);
+        readFailed = !load(*folder, bool(lock), contents, identity);
         values = std::move(contents);
         seen = identity;
+        if (!lock)
+            seen.reset();
         applyPending();
     }
 
     // Merges the change and every pending one into the file's latest contents and writes it
-    // back (the caller holds the mutex).
+    // back (the caller holds the mutex). Without the lock nothing is written.
     bool update(const std::string& key, const std::optional<Json>& value) {
         pending[key] = value;
-        FileLock lock(lockPath);
+        const auto failed = [&](const std::string& problem) {
+            applyPending();
+            lastProblem = "User defaults " + path.string() + " not written: " + problem;
+            Log::write(lastProblem);
+            return false;
+        };
+        std::string problem;
+        const auto folder = PrivateDirectory::open(kPreferencesFolder, true, problem);
+        if (!folder)
+            return failed(problem);
+        const auto lock = folder->lock(lockName, true, problem);
+        if (!lock)
+            return failed("its lock " + folder->pathOf(lockName).string() + " cannot be taken: " + problem);
         Json contents;
         FileIdentity identity;
-        const bool loaded = load(contents, identity);
+        const bool loaded = load(*folder, true, contents, identity);
         values = std::move(contents);
         seen = identity;
         applyPending();
@@ -250,10 +271,11 @@ struct UserDefaults::State {
         if (!loaded)
             return false; // never overwrite a file that could not be moved aside
         const std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-        if (!writeFileAtomically(path, text))
-            return false;
+        if (!folder->writeAtomically(fileName, text, problem))
+            return failed(problem);
         pending.clear();
-        seen = identityOf(path);
+        lastProblem.clear();
+        seen = identityOf(*folder, fileName);
         return true;
     }
 };
@@ -275,9 +297,9 @@ void UserDefaults::setStandardDomain(const std::string& domain) {
 }
 
 UserDefaults::UserDefaults(const std::string& suiteName) : m_state(std::make_unique<State>()) {
-    const std::string fileName = fileNameForDomain(suiteName);
-    m_state->path = dataRoot() / "Preferences" / fileName;
-    m_state->lockPath = dataRoot() / "Preferences" / (fileName + ".lock");
+    m_state->fileName = fileNameForDomain(suiteName);
+    m_state->lockName = m_state->fileName + ".lock";
+    m_state->path = dataRoot() / kPreferencesFolder / m_state->fileName;
     std::lock_guard lock(m_state->mutex);
     m_state->refreshIfChanged();
 }

@@ -3,15 +3,9 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/PrivateDirectory.h"
 
 #include <nlohmann/json.hpp>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -72,112 +66,39 @@ std::optional<std::string> fromHex(const std::string& hex) {
     return bytes;
 }
 
-// Makes a directory private to the user (0700), creating it when missing.
-bool ensurePrivateDirectory(const std::filesystem::path& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0)
-        return true;
-    if (errno != EEXIST) {
-        Log::write("Keychain: cannot create " + dir.string() + ": " + std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        Log::write("Keychain: " + dir.string() + " is not a directory of this user");
-        return false;
-    }
-    if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
-        Log::write("Keychain: cannot make " + dir.string() + " private: " + std::strerror(errno));
-        return false;
-    }
-    return true;
-}
+constexpr const char* kLockName = ".lock";
 
-bool ensureGroupDirectory(const std::filesystem::path& groupDir) {
-    return makePrivateDirectories(groupDir.parent_path().parent_path()) &&
-           ensurePrivateDirectory(groupDir.parent_path()) && ensurePrivateDirectory(groupDir);
-}
-
-// An exclusive advisory lock over one access group, held while an item is read and rewritten,
-// so the app and its widget never undo each other's changes.
-class GroupLock {
-public:
-    explicit GroupLock(const std::filesystem::path& groupDir) {
-        const auto path = groupDir / ".lock";
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0) {
-            Log::write("Keychain: cannot open the lock " + path.string() + ": " + std::strerror(errno));
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                Log::write("Keychain: cannot lock " + path.string() + ": " + std::strerror(errno));
-                break;
-            }
-        }
-    }
-    ~GroupLock() {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    GroupLock(const GroupLock&) = delete;
-    GroupLock& operator=(const GroupLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
-std::optional<std::string> readPrivateFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            Log::write("Keychain item " + path.string() + " ignored: " + std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> contents;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Log::write("Keychain item " + path.string() + " ignored: not a regular file");
-    } else if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600) {
-        Log::write("Keychain item " + path.string() + " ignored: not private to this user");
-    } else if (static_cast<size_t>(st.st_size) > kMaximumItemSize) {
-        Log::write("Keychain item " + path.string() + " ignored: too large");
-    } else {
-        std::string data;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                data.append(buffer, static_cast<size_t>(n));
-                if (data.size() > kMaximumItemSize)
-                    break;
-            } else if (n == 0 || errno != EINTR) {
-                if (n == 0)
-                    contents = std::move(data);
-                else
-                    Log::write("Keychain item " + path.string() + " ignored: " + std::strerror(errno));
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return contents;
+std::filesystem::path groupFolder(const std::string& accessGroup) {
+    return std::filesystem::path(kKeychainDirectory) / fileNameComponent(accessGroup);
 }
 
 } // namespace
 
 KeychainItem::KeychainItem(std::string identifier, std::string accessGroup)
     : m_identifier(std::move(identifier)), m_accessGroup(std::move(accessGroup)) {
-    if (auto stored = load(pathForItem(m_identifier, m_accessGroup), m_identifier, m_accessGroup))
+    std::string problem;
+    const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), false, problem);
+    if (!folder) {
+        if (!problem.empty())
+            Log::write("Keychain item " + pathForItem(m_identifier, m_accessGroup).string() +
+                       " ignored: " + problem);
+        return;
+    }
+    if (auto stored = load(*folder, m_identifier, m_accessGroup))
         m_fields = std::move(*stored);
 }
 
 std::filesystem::path KeychainItem::directoryForAccessGroup(const std::string& accessGroup) {
-    return dataRoot() / kKeychainDirectory / fileNameComponent(accessGroup);
+    return dataRoot() / groupFolder(accessGroup);
 }
 
 std::filesystem::path KeychainItem::pathForItem(const std::string& identifier,
                                                 const std::string& accessGroup) {
-    return directoryForAccessGroup(accessGroup) / (fileNameComponent(identifier) + kItemSuffix);
+    return directoryForAccessGroup(accessGroup) / itemFileName(identifier);
+}
+
+std::string KeychainItem::itemFileName(const std::string& identifier) {
+    return fileNameComponent(identifier) + kItemSuffix;
 }
 
 std::optional<std::string> KeychainItem::objectForKey(KeychainAttribute attribute) const {
@@ -227,18 +148,23 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
         else
             *field(fields, attribute) = value;
     };
-    const auto groupDir = directoryForAccessGroup(m_accessGroup);
-    if (!ensureGroupDirectory(groupDir)) {
+    // Without the group's lock the item is not written: another program's change could be undone.
+    const auto path = pathForItem(m_identifier, m_accessGroup);
+    std::string problem;
+    const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), true, problem);
+    const auto lock = folder ? folder->lock(kLockName, true, problem) : std::nullopt;
+    if (!lock) {
+        Log::write("Keychain item " + path.string() + " cannot be stored: " +
+                   (folder ? "its lock " + folder->pathOf(kLockName).string() + " cannot be taken: " : "") +
+                   problem);
         apply(m_fields);
         return;
     }
-    GroupLock lock(groupDir);
     // Another program may have changed or deleted the item since this handle was opened: the
     // change goes onto what is stored now, and an item added anew takes none of the handle's
     // older texts, so an old handle never brings back a removed or replaced secret.
-    const auto path = pathForItem(m_identifier, m_accessGroup);
     Fields next;
-    if (auto stored = load(path, m_identifier, m_accessGroup))
+    if (auto stored = load(*folder, m_identifier, m_accessGroup))
         next = std::move(*stored);
     else
         next.accessible = m_fields.accessible;
@@ -257,17 +183,24 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
     if (m_fields.accessible)
         item["accessible"] = *m_fields.accessible;
     const std::string text = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!writeFileAtomically(path, text))
-        Log::write("Keychain item " + path.string() + " could not be written");
+    if (!folder->writeAtomically(itemFileName(m_identifier), text, problem))
+        Log::write("Keychain item " + path.string() + " cannot be stored: " + problem);
 }
 
 void KeychainItem::resetKeychainItem() {
-    const auto groupDir = directoryForAccessGroup(m_accessGroup);
     const auto path = pathForItem(m_identifier, m_accessGroup);
-    if (ensureGroupDirectory(groupDir)) {
-        GroupLock lock(groupDir);
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            Log::write("Keychain item " + path.string() + " could not be deleted: " + std::strerror(errno));
+    std::string problem;
+    if (const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), false, problem)) {
+        // A reset removes the secret even when the lock cannot be taken: keeping it would keep the
+        // session that the user ended.
+        const auto lock = folder->lock(kLockName, true, problem);
+        if (!lock)
+            Log::write("Keychain item " + path.string() + " deleted without its lock " +
+                       folder->pathOf(kLockName).string() + ": " + problem);
+        if (!folder->remove(itemFileName(m_identifier), problem))
+            Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
+    } else if (!problem.empty()) {
+        Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
     }
     m_fields.account.clear();
     m_fields.label.clear();
@@ -275,12 +208,19 @@ void KeychainItem::resetKeychainItem() {
     m_fields.valueData.clear();
 }
 
-std::optional<KeychainItem::Fields> KeychainItem::load(const std::filesystem::path& path,
+std::optional<KeychainItem::Fields> KeychainItem::load(const PrivateDirectory& folder,
                                                        const std::string& identifier,
                                                        const std::string& accessGroup) {
-    const auto text = readPrivateFile(path);
-    if (!text)
+    const auto path = folder.pathOf(itemFileName(identifier));
+    const auto read =
+        folder.read(itemFileName(identifier), kMaximumItemSize, PrivateDirectory::LooseMode::Refuse);
+    if (read.status == PrivateFileRead::Status::Missing)
         return std::nullopt;
+    if (read.status != PrivateFileRead::Status::Read) {
+        Log::write("Keychain item " + path.string() + " ignored: " + read.problem);
+        return std::nullopt;
+    }
+    const std::string* text = &read.contents;
     const auto corrupt = [&](const char* why) -> std::optional<Fields> {
         Log::write("Keychain item " + path.string() + " ignored: " + why);
         return std::nullopt;

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class PrivateDirectory;
+
 // The attributes of a generic-password item that a handle reads and writes.
 enum class KeychainAttribute {
     Generic,     // the item's identifier
@@ -22,7 +24,8 @@ inline constexpr const char* kKeychainAccessibleAlwaysThisDeviceOnly = "AlwaysTh
 
 // A handle on one generic-password item of the keychain, found by identifier and access group.
 // Items live under the data root, one private file per item in a private directory per access
-// group, so every program of the group (the app and its widget) sees the same item. Opening a
+// group, so every program of the group (the app and its widget) sees the same item; they are
+// reached without following links, and an item that others may read is ignored. Opening a
 // handle loads the stored item; a set that changes a value writes the item at once (added when
 // missing, updated otherwise). Secret values are never logged.
 class KeychainItem {
@@ -54,8 +57,9 @@ private:
         std::string valueData;
     };
 
-    static std::optional<Fields> load(const std::filesystem::path& path, const std::string& identifier,
+    static std::optional<Fields> load(const PrivateDirectory& folder, const std::string& identifier,
                                       const std::string& accessGroup);
+    static std::string itemFileName(const std::string& identifier);
     static std::string* field(Fields& fields, KeychainAttribute attribute);
 
     std::string m_identifier;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 
 #include <cctype>
 #include <cerrno>
@@ -55,11 +56,16 @@ bool sameUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
 }
 
-// Writes one line to the socket and waits for the listener's "OK".
-bool sendLine(const std::filesystem::path& path, const std::string& line) {
+// Writes one line to the scheme's socket and waits for the listener's "OK". The socket is
+// reached through the run folder's descriptor, so no link in the folder's place redirects it.
+bool sendLine(const std::string& socketName, const std::string& line) {
+    std::string problem;
+    const auto folder = PrivateDirectory::open(URLHandover::kRunFolder, false, problem);
+    if (!folder)
+        return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string text = path.string();
+    const std::string text = folder->descriptorPath(socketName);
     if (text.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
@@ -150,7 +156,7 @@ std::optional<std::string> URLHandover::schemeOfURL(const std::string& url) {
 }
 
 std::filesystem::path URLHandover::runDirectory() {
-    return dataRoot() / "run";
+    return dataRoot() / kRunFolder;
 }
 
 std::filesystem::path URLHandover::socketPath(const std::string& scheme) {
@@ -206,7 +212,7 @@ bool URLHandover::sendToRunningApplication(const std::string& scheme, const std:
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return false;
-    return sendLine(path, url);
+    return sendLine(path.filename().string(), url);
 }
 
 bool URLHandover::launchApplication(const std::string& url) {

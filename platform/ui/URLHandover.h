@@ -19,6 +19,8 @@ public:
     static std::optional<std::string> schemeOfURL(const std::string& url);
     static constexpr size_t kMaximumLength = 8192;
 
+    // The folder under the data root that holds the sockets and the records.
+    static constexpr const char* kRunFolder = "run";
     static std::filesystem::path runDirectory();
     static std::filesystem::path socketPath(const std::string& scheme);
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/URLHandover.h"
 
@@ -47,32 +48,48 @@ std::unique_ptr<URLListener> URLListener::listen(const std::string& scheme,
     const auto valid = URLHandover::schemeOfURL(scheme + ":");
     if (!valid)
         return nullptr;
-    const auto directory = URLHandover::runDirectory();
-    if (!makePrivateDirectories(directory))
+    std::string problem;
+    auto folder = PrivateDirectory::open(URLHandover::kRunFolder, true, problem);
+    if (!folder) {
+        Log::write("Cannot listen for URLs of \"" + *valid + "\": " + problem);
         return nullptr;
+    }
     std::unique_ptr<URLListener> listener(new URLListener());
     listener->m_scheme = *valid;
     listener->m_onURL = std::move(onURL);
-    const auto lockPath = directory / (*valid + ".lock");
-    listener->m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (listener->m_lockFd < 0 || ::flock(listener->m_lockFd, LOCK_EX | LOCK_NB) != 0)
-        return nullptr; // another process of the scheme is the running application
-    listener->m_socketPath = URLHandover::socketPath(*valid).string();
+    const std::string lockName = *valid + ".lock";
+    auto lock = folder->lock(lockName, false, problem);
+    if (!lock) {
+        if (problem != PrivateDirectory::kLockHeldElsewhere)
+            Log::write("Cannot listen for URLs of \"" + *valid + "\": the lock " +
+                       folder->pathOf(lockName).string() + " cannot be taken: " + problem);
+        return nullptr; // else another process of the scheme is the running application
+    }
+    listener->m_lock = std::move(*lock);
+    listener->m_socketName = URLHandover::socketPath(*valid).filename().string();
+    // Bound through the folder's descriptor, so a link in the folder's place cannot move it.
+    const std::string bindPath = folder->descriptorPath(listener->m_socketName);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (listener->m_socketPath.size() >= sizeof address.sun_path) {
-        Log::write("The URL socket path is too long: " + listener->m_socketPath);
-        listener->m_socketPath.clear();
+    if (bindPath.size() >= sizeof address.sun_path) {
+        Log::write("The URL socket path is too long: " + bindPath);
         return nullptr;
     }
-    std::memcpy(address.sun_path, listener->m_socketPath.c_str(), listener->m_socketPath.size() + 1);
-    ::unlink(listener->m_socketPath.c_str()); // left behind by a process that ended abruptly
+    std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
+    folder->remove(listener->m_socketName, problem); // left behind by a process that ended abruptly
+    listener->m_runFolder = std::move(folder);
     listener->m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener->m_listenFd < 0 ||
-        ::bind(listener->m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(listener->m_socketPath.c_str(), 0600) != 0 || ::listen(listener->m_listenFd, 16) != 0 ||
-        ::pipe2(listener->m_wakeFds, O_CLOEXEC) != 0) {
-        Log::write("Could not listen for URLs on " + listener->m_socketPath + ": " + std::strerror(errno));
+        ::bind(listener->m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        Log::write("Could not listen for URLs on " + URLHandover::socketPath(*valid).string() + ": " +
+                   std::strerror(errno));
+        listener->m_socketName.clear(); // not ours to remove
+        return nullptr;
+    }
+    if (::fchmodat(listener->m_runFolder->fd(), listener->m_socketName.c_str(), 0600, 0) != 0 ||
+        ::listen(listener->m_listenFd, 16) != 0 || ::pipe2(listener->m_wakeFds, O_CLOEXEC) != 0) {
+        Log::write("Could not listen for URLs on " + URLHandover::socketPath(*valid).string() + ": " +
+                   std::strerror(errno));
         return nullptr;
     }
     listener->m_thread = std::thread([raw = listener.get()] { raw->serve(); });
@@ -86,12 +103,13 @@ URLListener::~URLListener() {
         }
         m_thread.join();
     }
-    if (m_listenFd >= 0 && !m_socketPath.empty())
-        ::unlink(m_socketPath.c_str());
+    std::string problem;
+    if (m_listenFd >= 0 && m_runFolder && !m_socketName.empty())
+        m_runFolder->remove(m_socketName, problem);
     closeFd(m_listenFd);
     closeFd(m_wakeFds[0]);
     closeFd(m_wakeFds[1]);
-    closeFd(m_lockFd); // releases the lock only after the socket is gone
+    m_lock.reset(); // releases the lock only after the socket is gone
 }
 
 void URLListener::serve() {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/PrivateDirectory.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,9 +32,10 @@ private:
     void handle(int connection);
 
     std::string m_scheme;
-    std::string m_socketPath;
+    std::optional<PrivateDirectory> m_runFolder;
+    std::string m_socketName;
     std::function<void(const std::string&)> m_onURL;
-    int m_lockFd = -1;
+    FileDescriptor m_lock;
     int m_listenFd = -1;
     int m_wakeFds[2] = {-1, -1};
     std::thread m_thread;

@@ -1,5 +1,6 @@
 #include "tests/support/UiDriver.h"
 
+#include "platform/foundation/DataRoot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/URLHandover.h"
 #include "platform/ui/URLListener.h"
@@ -91,4 +92,14 @@ TEST_F(UrlHandoverTest, schemesAreReadOnlyFromWellFormedUrls) {
         EXPECT_EQ(URLHandover::schemeOfURL(c.url), c.scheme);
     }
     EXPECT_FALSE(URLHandover::schemeOfURL("a:" + std::string(URLHandover::kMaximumLength, 'x')));
+}
+
+TEST_F(UrlHandoverTest, aLinkInTheListenersLockPlaceIsNeverFollowed) {
+    const auto planted = dataRoot() / "created-through-a-link";
+    const auto lock = URLHandover::runDirectory() / "uilinked.lock";
+    std::filesystem::create_symlink(planted, lock);
+    EXPECT_FALSE(URLListener::listen("uilinked", [](const std::string&) {}));
+    EXPECT_FALSE(std::filesystem::exists(planted));
+    std::filesystem::remove(lock);
+    EXPECT_TRUE(URLListener::listen("uilinked", [](const std::string&) {}));
 }

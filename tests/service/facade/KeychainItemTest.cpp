@@ -231,6 +231,67 @@ TEST_F(KeychainItemTest, unsafeOrCorruptFilesReadAsNoItemWithoutLoggingTheSecret
     }
 }
 
+// The group folder, the lock and the item's place are where a planted link or folder would
+// redirect or lose the token.
+TEST_F(KeychainItemTest, aLinkedGroupFolderIsNeitherReadNorWritten) {
+    storeSecret();
+    const auto group = itemPath().parent_path();
+    const auto decoy = platform::dataRoot() / ("decoy-" + m_id);
+    std::filesystem::remove_all(decoy);
+    std::filesystem::rename(group, decoy);
+    std::filesystem::remove(decoy / ".lock");
+    std::filesystem::create_directory_symlink(decoy, group);
+    const std::string decoyItem = [&] {
+        std::ifstream in(decoy / itemPath().filename(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    platform::Log::clearCapture();
+
+    KeychainItem item(m_id, kGroup);
+    EXPECT_EQ(item.objectForKey(KeychainAttribute::ValueData), std::string());
+    item.setObject("fresh", KeychainAttribute::ValueData);
+    EXPECT_TRUE(logMentions("cannot be stored"));
+    EXPECT_FALSE(logMentions(kSecret));
+    std::ifstream in(decoy / itemPath().filename(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), decoyItem);
+    EXPECT_FALSE(std::filesystem::exists(decoy / ".lock"));
+
+    std::filesystem::remove(group);
+    std::filesystem::remove_all(decoy);
+}
+
+TEST_F(KeychainItemTest, aWriteThatCannotTakeTheGroupsLockFailsAndSaysSo) {
+    storeSecret();
+    const auto lock = itemPath().parent_path() / ".lock";
+    const auto planted = platform::dataRoot() / ("planted-" + m_id);
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(planted, lock);
+    platform::Log::clearCapture();
+
+    KeychainItem(m_id, kGroup).setObject("replacement", KeychainAttribute::ValueData);
+    EXPECT_FALSE(std::filesystem::exists(planted)) << "the lock was made where the link points";
+    EXPECT_EQ(KeychainItem(m_id, kGroup).objectForKey(KeychainAttribute::ValueData), kSecret);
+    EXPECT_TRUE(logMentions("cannot be stored"));
+    EXPECT_TRUE(logMentions(lock.string()));
+
+    // A logout still removes the token.
+    KeychainItem(m_id, kGroup).resetKeychainItem();
+    EXPECT_FALSE(std::filesystem::exists(itemPath()));
+    std::filesystem::remove(lock);
+}
+
+TEST_F(KeychainItemTest, aTokenThatCannotBeStoredIsLoggedNamingTheItemsPath) {
+    std::filesystem::create_directories(itemPath());
+    platform::Log::clearCapture();
+
+    KeychainItem(m_id, kGroup).setObject(kSecret, KeychainAttribute::ValueData);
+    EXPECT_TRUE(std::filesystem::is_directory(itemPath()));
+    EXPECT_TRUE(
+        logMentions("Keychain item " + itemPath().string() + " cannot be stored: a folder is in its place"));
+    EXPECT_FALSE(logMentions(kSecret));
+    std::filesystem::remove(itemPath());
+}
+
 // Runs the body in a child process and returns its exit status (0 when it succeeded).
 int inChildProcess(const std::function<bool()>& body) {
     const pid_t pid = ::fork();
