@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+
 namespace fleet {
 
 namespace {
@@ -56,6 +58,18 @@ Answer AdminEndpoints::answer(const std::string& method, const std::string& path
             return json(200, {{"cleared", true}});
         }
         return problem(405, "GET, POST or DELETE");
+    }
+    if (name.rfind("/faults/", 0) == 0) {
+        if (method != "DELETE")
+            return problem(405, "DELETE");
+        const std::string idText = name.substr(std::string("/faults/").size());
+        int64_t id = 0;
+        const auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        if (idText.empty() || error != std::errc() || end != idText.data() + idText.size())
+            return problem(400, "the fault id is a number");
+        if (!m_faults.release(id))
+            return problem(404, "no such fault in force or holding answers");
+        return json(200, {{"released", id}});
     }
     if (name == "/now") {
         if (method == "PUT" || method == "POST") {

@@ -128,13 +128,39 @@ std::optional<Fault> FaultInjector::take(const std::string& method, const std::s
     return std::nullopt;
 }
 
-bool FaultInjector::wait(int delayMs) {
+bool FaultInjector::release(int64_t id) {
+    bool found = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
+            if (it->id == id) {
+                m_faults.erase(it);
+                found = true;
+                break;
+            }
+        const auto holding = m_waitingById.find(id);
+        if (holding != m_waitingById.end() && holding->second > 0) {
+            m_releasedIds.insert(id);
+            found = true;
+        }
+    }
+    m_released.notify_all();
+    return found;
+}
+
+bool FaultInjector::wait(const Fault& fault) {
     std::unique_lock lock(m_mutex);
     const uint64_t clearCount = m_clearCount;
     ++m_waiting;
-    const bool released = m_released.wait_for(lock, std::chrono::milliseconds(delayMs),
-                                              [&] { return m_shutdown || m_clearCount != clearCount; });
+    ++m_waitingById[fault.id];
+    const bool released = m_released.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] {
+        return m_shutdown || m_clearCount != clearCount || m_releasedIds.count(fault.id) != 0;
+    });
     --m_waiting;
+    if (--m_waitingById[fault.id] == 0) {
+        m_waitingById.erase(fault.id);
+        m_releasedIds.erase(fault.id);
+    }
     return !released;
 }
 

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,14 @@ public:
     int64_t add(Fault fault);
     // Removes every fault and lets every waiting answer go on at once.
     void clear();
+    // Removes one fault and lets the answers that it delays go on at once, so tests can choose the
+    // order in which held answers arrive. False for an id that is not in force and holds nothing.
+    bool release(int64_t id);
     std::vector<Fault> list() const;
     // The first fault for the method and path, counted as used once.
     std::optional<Fault> take(const std::string& method, const std::string& path);
-    // Waits out a fault's delay; false when it was cut short.
-    bool wait(int delayMs);
+    // Waits out the fault's delay; false when it was cut short.
+    bool wait(const Fault& fault);
     // Answers waiting out a delay right now.
     int waiting() const;
     // Ends every wait for good.
@@ -63,6 +68,9 @@ private:
     std::vector<Fault> m_faults;
     int64_t m_nextId = 1;
     uint64_t m_clearCount = 0;
+    // Faults let go one by one, and the answers each of them holds now.
+    std::set<int64_t> m_releasedIds;
+    std::map<int64_t, int> m_waitingById;
     int m_waiting = 0;
     bool m_shutdown = false;
 };

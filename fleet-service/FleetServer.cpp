@@ -193,7 +193,7 @@ void FleetServer::handle(const httplib::Request& request, httplib::Response& res
                                       request.get_header_value("Authorization")};
         fault = m_faults.take(method, path);
         if (fault && fault->delayMs > 0)
-            m_faults.wait(fault->delayMs);
+            m_faults.wait(*fault);
         if (fault && (fault->status || fault->body)) {
             answer.status = fault->status.value_or(200);
             answer.body = fault->body ? *fault->body

@@ -2,6 +2,7 @@
 
 #include "model/LiveResponse.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -148,6 +149,48 @@ TEST_F(FleetFaults, aDelayedAnswerWaitsAndClearingLetsItGo) {
     ASSERT_EQ(admin("DELETE", "/_admin/faults")->status, 200);
     waiting.join();
     EXPECT_EQ(status, 200);
+}
+
+// Two held answers let go one at a time, the later one first; the other stays held.
+TEST_F(FleetFaults, releasingOneFaultLetsOnlyItsAnswersGo) {
+    const std::string bearer = token();
+    const auto first = body(admin("POST", "/_admin/faults", {{"path", "/user"}, {"delayMs", 600000}}))["id"];
+    std::atomic<int> firstStatus{0};
+    std::thread firstRequest([&] {
+        auto result = newClient()->Get("/user?", httplib::Headers{{"Authorization", "Bearer " + bearer}});
+        firstStatus = result ? result->status : -1;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_server->faults().waiting() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const auto second = body(admin("POST", "/_admin/faults", {{"path", "/user"}, {"delayMs", 600000}}))["id"];
+    std::atomic<int> secondStatus{0};
+    std::thread secondRequest([&] {
+        auto result = newClient()->Get("/user?", httplib::Headers{{"Authorization", "Bearer " + bearer}});
+        secondStatus = result ? result->status : -1;
+    });
+    while (m_server->faults().waiting() != 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(m_server->faults().waiting(), 2);
+
+    ASSERT_EQ(admin("DELETE", "/_admin/faults/" + std::to_string(second.get<int64_t>()))->status, 200);
+    secondRequest.join();
+    EXPECT_EQ(secondStatus, 200);
+    EXPECT_EQ(firstStatus, 0);
+    EXPECT_EQ(m_server->faults().waiting(), 1);
+
+    // A fault that holds nothing and is no longer in force, and a malformed id.
+    EXPECT_EQ(admin("DELETE", "/_admin/faults/" + std::to_string(second.get<int64_t>()))->status, 404);
+    EXPECT_EQ(admin("DELETE", "/_admin/faults/x1")->status, 400);
+
+    ASSERT_EQ(admin("DELETE", "/_admin/faults/" + std::to_string(first.get<int64_t>()))->status, 200);
+    firstRequest.join();
+    EXPECT_EQ(firstStatus, 200);
+
+    // A fault still in force is removed, so the next answer is not held.
+    const auto unused = body(admin("POST", "/_admin/faults", {{"path", "/user"}, {"delayMs", 600000}}))["id"];
+    ASSERT_EQ(admin("DELETE", "/_admin/faults/" + std::to_string(unused.get<int64_t>()))->status, 200);
+    EXPECT_EQ(get("/user?", bearer)->status, 200);
 }
 
 TEST_F(FleetFaults, stoppingTheServiceLetsDelayedAnswersGo) {
