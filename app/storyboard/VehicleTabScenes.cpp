@@ -1,5 +1,6 @@
 #include "app/storyboard/MainStoryboard.h"
 
+#include "app/storyboard/ListCells.h"
 #include "app/storyboard/SceneSupport.h"
 #include "app/vehicle/AboutDetailViewController.h"
 #include "app/vehicle/MapDetailViewController.h"
@@ -7,6 +8,7 @@
 #include "app/vehicle/VehicleRouteTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/Storyboard.h"
@@ -28,20 +30,19 @@ constexpr const char* kMapSceneIdentifier = "MapDetailVC";
 constexpr const char* kRouteSceneIdentifier = "RouteDetailVC";
 constexpr const char* kAboutSceneIdentifier = "AboutDetailVC";
 
-// Texts of the scenes (keys of the localisation table).
-constexpr const char* kSatelliteTitle = "Satellite";
-constexpr const char* kStandardMapTitle = "Map";
+// Images of the map type toggle, in its normal and selected states (the Live tab's too).
+constexpr const char* kMapTypeImageName = "MapTypeToggle";
+constexpr const char* kMapTypeSelectedImageName = "MapTypeToggleSelected";
+constexpr double kToggleSide = 36.0;
+constexpr double kToggleMargin = 12.0;
+
+// Captions of a route row (keys of the localisation table).
 constexpr const char* kStatusCaption = "Status";
 constexpr const char* kStartCaption = "Start time";
 constexpr const char* kDurationCaption = "Duration";
 constexpr const char* kDistanceCaption = "Distance";
 constexpr const char* kFromCaption = "From";
 constexpr const char* kToCaption = "To";
-
-constexpr double kToggleWidth = 96.0;
-constexpr double kToggleHeight = 32.0;
-constexpr double kToggleCornerRadius = 5.0;
-const platform::Color kToggleColor = platform::Color::colorWithRed(0.23, 0.29, 0.35, 0.85);
 
 // A route row: six captioned values stacked in a row of the tab's entry height.
 constexpr double kRouteTop = 10.0;
@@ -50,29 +51,9 @@ constexpr double kCaptionHeight = 16.0;
 constexpr double kValueHeight = 22.0;
 const platform::Color kCaptionColor = platform::Color::grayColor();
 
-constexpr unsigned kTopRight =
-    platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleBottomMargin;
 constexpr unsigned kCentred =
     platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
     platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin;
-
-// The loading row of the tabs' lists: a spinner with the tag that the tabs start.
-std::shared_ptr<platform::TableViewCell> makeLoadingCell(double width, long indicatorTag) {
-    auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
-                                                          RouteDetailViewController::kLoadingCellIdentifier);
-    cell->setFrame(Rect(0.0, 0.0, width, RouteDetailViewController::kLoadingRowHeight));
-    cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    auto content = cell->contentView();
-    auto indicator =
-        std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray);
-    const Rect bounds = content->bounds();
-    const double side = 20.0;
-    indicator->setFrame(Rect((bounds.width() - side) / 2.0, (bounds.height() - side) / 2.0, side, side));
-    indicator->setAutoresizingMask(kCentred);
-    indicator->setTag(indicatorTag);
-    content->addSubview(indicator);
-    return cell;
-}
 
 std::shared_ptr<platform::TableView> tabTable(const std::shared_ptr<View>& view) {
     auto table = std::make_shared<platform::TableView>(view->bounds());
@@ -92,14 +73,14 @@ std::shared_ptr<View> buildMapScene(const std::shared_ptr<MapDetailViewControlle
     view->addSubview(map);
     tab->mapView = map;
 
-    auto toggle = std::make_shared<platform::Button>(
-        Rect(bounds.width() - kMargin / 2.0 - kToggleWidth, kMargin / 2.0, kToggleWidth, kToggleHeight));
-    toggle->setTitle(localized(kSatelliteTitle), platform::ControlStateNormal);
-    toggle->setTitle(localized(kStandardMapTitle), platform::ControlStateSelected);
-    toggle->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
-    toggle->setBackgroundColor(kToggleColor);
-    toggle->layer().setCornerRadius(kToggleCornerRadius);
-    toggle->setAutoresizingMask(kTopRight);
+    // The same toggle as the Live tab's, in the same corner.
+    auto toggle = std::make_shared<platform::Button>(Rect(bounds.width() - kToggleSide - kToggleMargin,
+                                                          bounds.height() - kToggleSide - kToggleMargin,
+                                                          kToggleSide, kToggleSide));
+    toggle->setImage(platform::Image::imageNamed(kMapTypeImageName), platform::ControlStateNormal);
+    toggle->setImage(platform::Image::imageNamed(kMapTypeSelectedImageName), platform::ControlStateSelected);
+    toggle->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
+                                platform::AutoresizingFlexibleTopMargin);
     toggle->addTarget(tab, &MapDetailViewController::changeMapType, platform::ControlEventTouchUpInside);
     view->addSubview(toggle);
     tab->changeTypeButton = toggle;
@@ -155,9 +136,7 @@ std::shared_ptr<View> buildRouteScene(const std::shared_ptr<RouteDetailViewContr
     const double width = view->bounds().width();
     table->registerCellPrototype(RouteDetailViewController::kRouteCellIdentifier,
                                  [width] { return makeRouteCell(width); });
-    table->registerCellPrototype(RouteDetailViewController::kLoadingCellIdentifier, [width] {
-        return makeLoadingCell(width, RouteDetailViewController::kLoadingIndicatorTag);
-    });
+    scene::registerLoadingCell(*table);
     table->setDataSource(tab);
     table->setDelegate(tab);
     tab->itemsTableView = table;
@@ -168,17 +147,9 @@ std::shared_ptr<View> buildAboutScene(const std::shared_ptr<AboutDetailViewContr
                                       SceneContext& context) {
     auto view = screenView(context, platform::Color::whiteColor());
     auto table = tabTable(view);
-    const double width = view->bounds().width();
     // The value above, its caption below.
-    table->registerCellPrototype(AboutDetailViewController::kInfoCellIdentifier, [] {
-        auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle,
-                                                              AboutDetailViewController::kInfoCellIdentifier);
-        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-        return cell;
-    });
-    table->registerCellPrototype(AboutDetailViewController::kLoadingCellIdentifier, [width] {
-        return makeLoadingCell(width, AboutDetailViewController::kLoadingIndicatorTag);
-    });
+    scene::registerInfoCell(*table);
+    scene::registerLoadingCell(*table);
     table->setDataSource(tab);
     table->setDelegate(tab);
     tab->itemsTableView = table;

@@ -1,8 +1,9 @@
 #include "app/vehicle/AboutDetailViewController.h"
 
+#include "app/screens/LoadingCell.h"
 #include "app/vehicle/VehicleNotifications.h"
+#include "app/vehicle/VehicleViewController.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "service/API.h"
 
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kVehicleIdParameter = "vehid";
 
 struct Row {
     const char* caption;
@@ -81,7 +80,8 @@ void AboutDetailViewController::loadItems() {
     if (isLoading())
         return;
     setLoading(true);
-    const API::Parameters params{{kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)}};
+    const API::Parameters params{
+        {VehicleViewController::kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)}};
     // The completion keeps the tab until it has run.
     auto self = std::static_pointer_cast<AboutDetailViewController>(shared_from_this());
     API::getWithPath(kInfoPath, params, InfoResponse::modelClass, {},
@@ -107,14 +107,10 @@ long AboutDetailViewController::tableViewNumberOfRowsInSection(const std::shared
 
 std::shared_ptr<platform::TableViewCell> AboutDetailViewController::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<platform::TableView>& tableView, const platform::IndexPath& indexPath) {
+    // Building the loading row asks for the record (nothing is sent while a request runs).
     if (!holdsRecord()) {
-        loadItems();
-        auto cell = tableView->dequeueReusableCellWithIdentifier(kLoadingCellIdentifier);
-        if (cell)
-            if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(
-                    cell->contentView()->viewWithTag(kLoadingIndicatorTag)))
-                indicator->startAnimating();
-        return cell;
+        auto self = std::static_pointer_cast<AboutDetailViewController>(shared_from_this());
+        return LoadingCell::loadingRow(tableView, [self] { self->loadItems(); });
     }
     auto cell = tableView->dequeueReusableCellWithIdentifier(kInfoCellIdentifier);
     const auto rows = rowsOf(*m_response->info);
@@ -131,7 +127,7 @@ std::shared_ptr<platform::TableViewCell> AboutDetailViewController::tableViewCel
 std::optional<double>
 AboutDetailViewController::tableViewHeightForRowAtIndexPath(const std::shared_ptr<platform::TableView>&,
                                                             const platform::IndexPath&) {
-    return holdsRecord() ? kRecordRowHeight : kLoadingRowHeight;
+    return holdsRecord() ? kRecordRowHeight : LoadingCell::kHeight;
 }
 
 std::optional<double> AboutDetailViewController::tableViewEstimatedHeightForRowAtIndexPath(

@@ -45,10 +45,7 @@ public:
 
     static constexpr const char* kInfoPath = "/info";
     static constexpr const char* kInfoCellIdentifier = "InfoCell";
-    static constexpr const char* kLoadingCellIdentifier = "LoadingCell";
-    static constexpr long kLoadingIndicatorTag = 123;
     static constexpr double kRecordRowHeight = 50.0;
-    static constexpr double kLoadingRowHeight = 60.0;
 
     // The captions of the six rows, in their order (keys of the localisation table).
     static constexpr const char* kTechnicalServiceCaption = "Technical service";

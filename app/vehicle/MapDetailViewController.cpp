@@ -1,6 +1,7 @@
 #include "app/vehicle/MapDetailViewController.h"
 
 #include "app/vehicle/VehicleNotifications.h"
+#include "app/vehicle/VehicleViewController.h"
 #include "model/MapResponse.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/Image.h"
@@ -8,12 +9,10 @@
 
 namespace {
 
-constexpr const char* kVehicleIdParameter = "vehid";
 constexpr const char* kDateParameter = "date";
-constexpr const char* kDayFormat = "yyyy-MM-dd";
 
 std::string today() {
-    return platform::DateFormatter(kDayFormat).stringFromDate(platform::Date::now());
+    return platform::DateFormatter(VehicleViewController::kDayFormat).stringFromDate(platform::Date::now());
 }
 
 } // namespace
@@ -99,8 +98,9 @@ void MapDetailViewController::loadItems(const std::string& day) {
     setLoading(true);
     setSpinning(true);
 
-    const API::Parameters params{{kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
-                                 {kDateParameter, day}};
+    const API::Parameters params{
+        {VehicleViewController::kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
+        {kDateParameter, day}};
     // The completion keeps the tab until it has run.
     auto self = std::static_pointer_cast<MapDetailViewController>(shared_from_this());
     API::getWithPath(kMapPath, params, MapResponse::modelClass, {},

@@ -1,19 +1,18 @@
 #include "app/vehicle/RouteDetailViewController.h"
 
+#include "app/screens/LoadingCell.h"
 #include "app/vehicle/VehicleNotifications.h"
+#include "app/vehicle/VehicleViewController.h"
 #include "app/vehicle/VehicleRouteTableViewCell.h"
 #include "platform/foundation/Date.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "service/API.h"
 
 namespace {
 
-constexpr const char* kVehicleIdParameter = "vehid";
 constexpr const char* kDateParameter = "date";
-constexpr const char* kDayFormat = "yyyy-MM-dd";
 
 std::string today() {
-    return platform::DateFormatter(kDayFormat).stringFromDate(platform::Date::now());
+    return platform::DateFormatter(VehicleViewController::kDayFormat).stringFromDate(platform::Date::now());
 }
 
 // The format with its one "%@" replaced by the text.
@@ -114,8 +113,9 @@ void RouteDetailViewController::loadItems(const std::string& day) {
     setLoading(true);
 
     const uint64_t request = ++m_lastRequest;
-    const API::Parameters params{{kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
-                                 {kDateParameter, day}};
+    const API::Parameters params{
+        {VehicleViewController::kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
+        {kDateParameter, day}};
     // The completion keeps the tab until it has run.
     auto self = std::static_pointer_cast<RouteDetailViewController>(shared_from_this());
     API::getWithPath(kRoutePath, params, RouteResponse::modelClass, {},
@@ -163,19 +163,14 @@ std::shared_ptr<platform::TableViewCell> RouteDetailViewController::tableViewCel
         }
         return cell;
     }
-    // The whole day comes in one answer: the loading row only waits for it.
-    auto cell = tableView->dequeueReusableCellWithIdentifier(kLoadingCellIdentifier);
-    if (cell)
-        if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(
-                cell->contentView()->viewWithTag(kLoadingIndicatorTag)))
-            indicator->startAnimating();
-    return cell;
+    // The whole day comes in one answer: the loading row only waits for it and asks for nothing.
+    return LoadingCell::loadingRow(tableView);
 }
 
 std::optional<double>
 RouteDetailViewController::tableViewHeightForRowAtIndexPath(const std::shared_ptr<platform::TableView>&,
                                                             const platform::IndexPath& indexPath) {
-    return indexPath.row < entryCount() ? kEntryRowHeight : kLoadingRowHeight;
+    return indexPath.row < entryCount() ? kEntryRowHeight : LoadingCell::kHeight;
 }
 
 std::optional<double> RouteDetailViewController::tableViewEstimatedHeightForRowAtIndexPath(

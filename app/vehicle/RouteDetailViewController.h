@@ -55,11 +55,8 @@ public:
 
     static constexpr const char* kRoutePath = "/route";
     static constexpr const char* kRouteCellIdentifier = "RouteCell";
-    static constexpr const char* kLoadingCellIdentifier = "LoadingCell";
-    static constexpr long kLoadingIndicatorTag = 123;
     static constexpr const char* kDistanceFormat = "%@ km";
     static constexpr double kEntryRowHeight = 265.0;
-    static constexpr double kLoadingRowHeight = 60.0;
 
 private:
     // A fresh list with the loading row, and the day requested into it.
