@@ -15,6 +15,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
+#include "tests/app/SignedInFixture.h"
 #include "tests/support/KitDriver.h"
 
 using namespace platform;
@@ -516,3 +517,50 @@ TEST_F(VehiclePageTest, theDateSheetPostsTheConfirmedDayEvenWhenUnchangedAndCanc
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opened from the app's own list
+
+class VehiclePageFromTheList : public SignedInTest {};
+
+// On a tablet each vehicle tapped in the list gets a new page in front: the page it replaces goes
+// at once, and only the new page's vehicle is asked for from then on.
+TEST_F(VehiclePageFromTheList, onATabletAReplacedPageGoesAtOnceAndItsPollWithIt) {
+    signInOn("pad");
+    auto table = listTable();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(ui.runUntil([&] { return table->numberOfRowsInSection(0) > 2; }));
+    const auto& fleet = service->fleet().vehicles();
+    auto livesFor = [&](int64_t vehicleId) {
+        size_t count = 0;
+        for (const auto& entry : requestsFor("/live"))
+            count += entry.query.count("vehid") && entry.query.at("vehid") == std::to_string(vehicleId);
+        return count;
+    };
+
+    std::weak_ptr<VehicleViewController> first;
+    ASSERT_TRUE(ui.tap(table->cellForRowAtIndexPath({0, 0})));
+    ui.runUntilIdle();
+    {
+        auto front = std::dynamic_pointer_cast<NavigationController>(main()->frontViewController());
+        ASSERT_TRUE(front);
+        auto page = std::dynamic_pointer_cast<VehicleViewController>(front->viewControllers().front());
+        ASSERT_TRUE(page);
+        first = page;
+    }
+    ASSERT_TRUE(ui.runUntil([&] { return livesFor(fleet[0].vehicleId) == 1 && !first.lock()->isLoading(); }));
+
+    ASSERT_TRUE(ui.tap(table->cellForRowAtIndexPath({0, 1})));
+    ui.runUntilIdle();
+    EXPECT_TRUE(first.expired());
+    auto front = std::dynamic_pointer_cast<NavigationController>(main()->frontViewController());
+    auto second = std::dynamic_pointer_cast<VehicleViewController>(front->viewControllers().front());
+    ASSERT_TRUE(second);
+    for (size_t asked = 1; asked <= 3; ++asked) {
+        ASSERT_TRUE(
+            ui.runUntil([&] { return livesFor(fleet[1].vehicleId) == asked && !second->isLoading(); }));
+        if (asked < 3)
+            ui.advance(kPoll);
+    }
+    EXPECT_EQ(livesFor(fleet[0].vehicleId), 1u);
+}
