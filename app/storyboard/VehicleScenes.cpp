@@ -1,6 +1,5 @@
 #include "app/storyboard/MainStoryboard.h"
 
-#include "app/screens/DetailPageViewController.h"
 #include "app/storyboard/ListCells.h"
 #include "app/storyboard/SceneSupport.h"
 #include "app/vehicle/InfoDetailViewController.h"
@@ -114,7 +113,4 @@ void defineVehicleScenes(platform::Storyboard& storyboard) {
     storyboard.addScene<platform::SwipeTabViewController>(kPagesSceneIdentifier);
     storyboard.addScene<InfoDetailViewController>(VehicleViewController::kTabs[0].identifier, buildInfoScene);
     storyboard.addScene<LiveDetailViewController>(VehicleViewController::kTabs[1].identifier, buildLiveScene);
-    // The other three tabs as plain tabs; their own scenes, defined after these, take their place.
-    for (size_t i = 2; i < VehicleViewController::kTabs.size(); ++i)
-        storyboard.addScene<DetailPageViewController>(VehicleViewController::kTabs[i].identifier);
 }

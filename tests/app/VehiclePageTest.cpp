@@ -548,7 +548,10 @@ TEST_F(VehiclePageFromTheList, onATabletAReplacedPageGoesAtOnceAndItsPollWithIt)
         ASSERT_TRUE(page);
         first = page;
     }
-    ASSERT_TRUE(ui.runUntil([&] { return livesFor(fleet[0].vehicleId) == 1 && !first.lock()->isLoading(); }));
+    ASSERT_TRUE(ui.runUntil([&] {
+        auto page = first.lock();
+        return page && livesFor(fleet[0].vehicleId) == 1 && !page->isLoading();
+    }));
 
     ASSERT_TRUE(ui.tap(table->cellForRowAtIndexPath({0, 1})));
     ui.runUntilIdle();
