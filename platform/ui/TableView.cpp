@@ -84,6 +84,15 @@ void TableView::reloadData() {
         return;
     }
     auto self = weak_from_this().lock();
+    if (!canBuildCells()) {
+        // The rows are counted now; their cells wait for the next layout on screen.
+        reloadRows();
+        if (const Point offset = clampedOffset(bounds().origin); offset != bounds().origin)
+            setBounds({offset, bounds().size});
+        layoutVisibleCells();
+        waitForScreen();
+        return;
+    }
     for (int pass = 0; pass < kMaximumReloadPasses; ++pass) {
         m_reloadRequested = false;
         reloadRows();
@@ -133,6 +142,10 @@ void TableView::tile() {
     auto table = std::static_pointer_cast<TableView>(weak_from_this().lock());
     if (!table)
         return;
+    if (!canBuildCells()) {
+        waitForScreen();
+        return;
+    }
     m_building = true;
     const Rect b = bounds();
     const double top = b.minY();
@@ -376,9 +389,23 @@ bool TableView::tapRowAtIndexPath(const IndexPath& indexPath) {
     return true;
 }
 
+bool TableView::canBuildCells() const {
+    return isInVisibleWindow();
+}
+
+void TableView::waitForScreen() {
+    // Stays in need of layout without asking for one: the layout that follows its coming into a
+    // visible window builds the cells.
+    markNeedsLayout();
+}
+
 void TableView::layoutSubviews() {
     if (m_building)
         return;
+    if (!canBuildCells()) {
+        waitForScreen();
+        return;
+    }
     if (!m_loaded)
         reloadData();
     else

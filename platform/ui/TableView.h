@@ -61,9 +61,11 @@ public:
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
 // A scrolling list of rows in one section. The viewport is the table's frame, the scroll offset
-// its bounds' origin. Cells are built only for the rows in view: at the first layout, at each
-// reloadData, and as rows scroll into view; cells of rows that leave the view go back to the
-// reuse queue of their identifier. The data source and delegate are held weakly. Building a cell
+// its bounds' origin. Cells are built only for the rows in view and only while the table is in a
+// visible window: at the first layout, at each reloadData, and as rows scroll into view; cells of
+// rows that leave the view go back to the reuse queue of their identifier. A table out of the
+// window (its screen covered or gone) counts its rows at reloadData but builds no cells until the
+// first layout after it is back on screen. The data source and delegate are held weakly. Building a cell
 // may start work that reloads the table: a reload asked for while cells are being built ends that
 // pass and runs right after it. Main thread only.
 class TableView : public View {
@@ -146,6 +148,8 @@ private:
         bool exact = false;
     };
 
+    bool canBuildCells() const;
+    void waitForScreen();
     void reloadRows();
     void tile();
     void enqueue(const std::shared_ptr<TableViewCell>& cell);

@@ -174,6 +174,10 @@ public:
     std::shared_ptr<ViewController> viewController() const { return m_viewController.lock(); }
 
 protected:
+    // Marks the view as needing layout without asking for a layout pass: a view that can only lay
+    // out on screen waits so for the pass that follows its coming into a visible window.
+    void markNeedsLayout() { m_needsLayout = true; }
+
     // Focus hooks: asked before the view takes or gives up the focus (a forced resignation does
     // not ask), told afterwards.
     virtual bool shouldBecomeFirstResponder() { return true; }

@@ -62,6 +62,9 @@ void Window::setHidden(bool hidden) {
     }
     View::setHidden(hidden);
     transition.end();
+    // Views that wait for a visible window to lay out (tables building their cells) do it now.
+    if (!hidden)
+        scheduleLayout();
 }
 
 void Window::attachRootView() {

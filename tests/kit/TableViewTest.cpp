@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
 #include <gmock/gmock.h>
@@ -67,6 +68,13 @@ protected:
         table->setDelegate(rows);
     }
 
+    // The table on a screen of a visible window, after its first layout there.
+    void putOnScreen() {
+        auto screen = std::make_shared<ViewController>();
+        screen->view()->addSubview(table);
+        show(screen);
+    }
+
     std::shared_ptr<Rows> rows;
     std::shared_ptr<TableView> table;
 };
@@ -75,7 +83,7 @@ protected:
 
 TEST_F(TableViewTest, buildsCellsOnlyForRowsInView) {
     rows->count = 100;
-    table->reloadData();
+    putOnScreen();
     EXPECT_THAT(rows->built, ElementsAre(0, 1, 2, 3));
     EXPECT_THAT(kitdriver::visibleRowTexts(table), ElementsAre("row 0", "row 1", "row 2", "row 3"));
 
@@ -121,13 +129,14 @@ TEST_F(TableViewTest, reusesCellsByIdentifier) {
         return std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle);
     });
     rows->onBuild = [&](long) {};
-    table->reloadData();
+    putOnScreen();
     for (int i = 0; i < 20; ++i)
         kitdriver::scrollTable(table, 50.0);
     for (const auto& cell : table->visibleCells()) {
         EXPECT_EQ(cell->reuseIdentifier(), "Cell");
         EXPECT_EQ(cell->style(), TableViewCellStyle::Subtitle);
     }
+    EXPECT_EQ(table->visibleCells().size(), 4u);
     // One cell per row in view, and one more for the row that comes before the first leaves.
     EXPECT_LE(prototypes, 5);
 
@@ -157,7 +166,7 @@ TEST_F(TableViewTest, loadingRowAsksForThePageWhenItComesIntoView) {
     };
     rows->count = 1;
     table->setRowHeight(68.0);
-    table->reloadData();
+    putOnScreen();
     table->reloadData(); // built again before the answer: no second request
     EXPECT_THAT(requests, ElementsAre(0));
 
@@ -190,7 +199,7 @@ TEST_F(TableViewTest, answerInsideCellBuildingReloadsAfterThePass) {
         table->reloadData();
     };
     rows->count = 1;
-    table->reloadData();
+    putOnScreen();
     EXPECT_THAT(requests, ElementsAre(0, 2, 4));
     EXPECT_THAT(kitdriver::visibleRowTexts(table), ElementsAre("row 0", "row 1", "row 2", "row 3", "row 4"));
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
@@ -241,7 +250,7 @@ TEST_F(TableViewTest, estimatedHeightsAskExactHeightsOnlyInView) {
     rows->count = 1000;
     rows->estimate = 44.0;
     rows->height = 100.0;
-    table->reloadData();
+    putOnScreen();
     EXPECT_THAT(rows->heightsAsked, ElementsAre(0, 1));
     EXPECT_THAT(rows->built, ElementsAre(0, 1));
     EXPECT_EQ(table->contentSize().height, 2 * 100.0 + 998 * 44.0);
@@ -263,4 +272,70 @@ TEST_F(TableViewTest, footerStandsBelowTheLastRow) {
     EXPECT_EQ(footer->frame(), Rect(0.0, 100.0, 320.0, 0.0));
     EXPECT_EQ(table->contentSize().height, 100.0);
     EXPECT_EQ(footer->superview(), table);
+}
+
+TEST_F(TableViewTest, buildsCellsOnlyInAVisibleWindowAndAgainWhenBack) {
+    // Out of any window a reload counts the rows but builds nothing.
+    rows->count = 10;
+    table->reloadData();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 10);
+    EXPECT_TRUE(rows->built.empty());
+
+    auto list = std::make_shared<ViewController>();
+    list->view()->addSubview(table);
+    auto navigation = NavigationController::withRootViewController(list);
+    auto window = show(navigation);
+    EXPECT_THAT(rows->built, ElementsAre(0, 1, 2, 3)) << "built at the first layout on screen";
+
+    struct Case {
+        const char* name;
+        std::function<void()> cover;
+        std::function<void()> uncover;
+    };
+    const Case cases[] = {
+        {"pushed over", [&] { navigation->pushViewController(std::make_shared<ViewController>(), false); },
+         [&] { navigation->popViewControllerAnimated(false); }},
+        {"pushed over, animated",
+         [&] {
+             navigation->pushViewController(std::make_shared<ViewController>(), true);
+             clock().advance(NavigationController::kTransitionDuration);
+         },
+         [&] {
+             navigation->popViewControllerAnimated(true);
+             clock().advance(NavigationController::kTransitionDuration);
+         }},
+        {"covered by a full-screen presentation",
+         [&] { navigation->presentViewController(std::make_shared<ViewController>(), false); },
+         [&] { navigation->dismissViewControllerAnimated(false); }},
+        {"window hidden", [&] { window->setHidden(true); }, [&] { window->setHidden(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.cover();
+        RunLoop::main().runUntilIdle();
+        ASSERT_FALSE(table->isInVisibleWindow());
+        rows->built.clear();
+        rows->count = 20;
+        table->reloadData();
+        table->setContentOffset({0.0, 100.0});
+        table->setNeedsLayout();
+        table->layoutIfNeeded();
+        RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(rows->built.empty()) << "a covered list builds no cells";
+        EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+
+        c.uncover();
+        RunLoop::main().runUntilIdle();
+        EXPECT_THAT(rows->built, ElementsAre(2, 3, 4, 5)) << "built at the first layout back on screen";
+        table->setContentOffset({0.0, 0.0});
+        rows->count = 10;
+        table->reloadData();
+    }
+
+    // A list whose screen is gone builds nothing either.
+    window->setRootViewController(std::make_shared<ViewController>());
+    rows->built.clear();
+    table->reloadData();
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(rows->built.empty());
 }
