@@ -5,9 +5,7 @@
 std::shared_ptr<platform::TableViewCell>
 LoadingCell::loadingRow(const std::shared_ptr<platform::TableView>& tableView,
                         const std::function<void()>& loadItems) {
-    // A row built while its table is off screen (its screen covered or replaced) asks for nothing;
-    // it asks when it is next built in view.
-    if (loadItems && tableView && tableView->isInVisibleWindow())
+    if (loadItems)
         loadItems();
     auto cell = tableView ? tableView->dequeueReusableCellWithIdentifier(kIdentifier) : nullptr;
     if (!cell)

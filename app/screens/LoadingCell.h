@@ -13,9 +13,10 @@ class LoadingCell {
 public:
     LoadingCell() = delete;
 
-    // Builds the row in the table: first the load (when the screen gives one and the table is on
-    // screen; it sends nothing while a request runs), then the cell "LoadingCell" with its
-    // indicator started. Nothing when the table has no such prototype.
+    // Builds the row in the table: first the load (when the screen gives one; it sends nothing
+    // while a request runs), then the cell "LoadingCell" with its indicator started. Nothing when
+    // the table has no such prototype. Tables build rows only while on screen, so a covered or
+    // replaced screen asks for nothing.
     static std::shared_ptr<platform::TableViewCell>
     loadingRow(const std::shared_ptr<platform::TableView>& tableView,
                const std::function<void()>& loadItems = {});

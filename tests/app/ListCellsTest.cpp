@@ -63,16 +63,16 @@ TEST(LoadingRow, loadsEachTimeItIsBuiltAndSpinsItsIndicator) {
     EXPECT_TRUE(indicatorOf(screen->table->cellForRowAtIndexPath({0, 0}))->isAnimating());
 }
 
-// A table off screen (its screen covered or replaced) builds the row without asking for anything.
-TEST(LoadingRow, offScreenItOnlySpinsAndWithoutAPrototypeThereIsNoCell) {
+TEST(LoadingRow, withoutALoadItOnlySpinsAndWithoutAPrototypeThereIsNoCell) {
     auto table = std::make_shared<TableView>();
     scene::registerLoadingCell(*table);
-    int loads = 0;
-    auto cell = LoadingCell::loadingRow(table, [&] { ++loads; });
+    auto cell = LoadingCell::loadingRow(table);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(indicatorOf(cell)->isAnimating());
-    EXPECT_EQ(loads, 0);
-    EXPECT_FALSE(LoadingCell::loadingRow(std::make_shared<TableView>()));
+
+    int loads = 0;
+    EXPECT_FALSE(LoadingCell::loadingRow(std::make_shared<TableView>(), [&] { ++loads; }));
+    EXPECT_EQ(loads, 1);
 }
 
 TEST(ListCellPrototypes, vehicleCellHasItsOutletsAndInfoCellACaption) {
