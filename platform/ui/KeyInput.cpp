@@ -1,0 +1,98 @@
+#include "platform/ui/KeyInput.h"
+
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Views that can be seen and touched, in tree order (later ones lie above earlier ones).
+void forEachShownView(const std::shared_ptr<View>& view, const std::function<void(const std::shared_ptr<View>&)>& visit) {
+    if (view->isHidden() || view->alpha() <= 0.0)
+        return;
+    visit(view);
+    for (const auto& subview : view->subviews())
+        forEachShownView(subview, visit);
+}
+
+std::shared_ptr<TextField> focusedField(Window& window) {
+    return std::dynamic_pointer_cast<TextField>(window.firstResponder());
+}
+
+bool moveFocus(Window& window, bool forward) {
+    std::vector<std::shared_ptr<TextField>> fields;
+    for (const auto& subview : window.subviews())
+        forEachShownView(subview, [&](const std::shared_ptr<View>& view) {
+            if (auto field = std::dynamic_pointer_cast<TextField>(view); field && field->canBecomeFirstResponder())
+                fields.push_back(field);
+        });
+    if (fields.empty())
+        return false;
+    const auto current = std::find(fields.begin(), fields.end(), focusedField(window));
+    size_t next = 0;
+    if (current != fields.end()) {
+        const size_t at = size_t(current - fields.begin());
+        next = forward ? (at + 1) % fields.size() : (at + fields.size() - 1) % fields.size();
+    } else if (!forward) {
+        next = fields.size() - 1;
+    }
+    return fields[next]->becomeFirstResponder();
+}
+
+bool tapBackButton(Window& window) {
+    std::shared_ptr<NavigationBar> bar;
+    for (const auto& subview : window.subviews())
+        forEachShownView(subview, [&](const std::shared_ptr<View>& view) {
+            if (auto candidate = std::dynamic_pointer_cast<NavigationBar>(view); candidate && candidate->isBackButtonVisible())
+                bar = candidate;
+        });
+    if (!bar)
+        return false;
+    const auto frame = bar->backButtonFrame();
+    if (!frame)
+        return false;
+    const Point point = bar->convertPointToView({frame->midX(), frame->midY()}, nullptr);
+    // Only when the button is what a touch there reaches: an alert or sheet above it keeps it.
+    auto hit = window.hitTest(point);
+    if (!hit || !(hit == bar || hit->isDescendantOfView(bar.get())))
+        return false;
+    return window.sendTap(point);
+}
+
+} // namespace
+
+bool sendText(Window& window, const std::string& text) {
+    auto field = focusedField(window);
+    return field && !text.empty() && field->insertText(text);
+}
+
+bool sendKey(Window& window, Key key) {
+    switch (key) {
+    case Key::Backspace:
+        if (auto field = focusedField(window))
+            return field->deleteBackward();
+        return false;
+    case Key::Return:
+        if (auto field = focusedField(window)) {
+            field->pressReturn();
+            return true;
+        }
+        return false;
+    case Key::Tab:
+        return moveFocus(window, true);
+    case Key::BackTab:
+        return moveFocus(window, false);
+    case Key::Escape:
+        return tapBackButton(window);
+    }
+    return false;
+}
+
+} // namespace platform
