@@ -1,5 +1,6 @@
 #include "app/vehicle/InfoDetailViewController.h"
 
+#include "app/screens/InfoCell.h"
 #include "app/screens/LoadingCell.h"
 #include "app/screens/VehicleTableViewCell.h"
 #include "app/vehicle/VehicleNotifications.h"
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kInfoCellIdentifier = "InfoCell";
 
 // The value rows, in order: the caption and the value shown for a record. Units follow the
 // number with no space, as the service's own texts do.
@@ -104,7 +103,7 @@ std::shared_ptr<platform::TableViewCell> InfoDetailViewController::tableViewCell
     const auto index = size_t(indexPath.row - 1);
     if (index >= kValueRows.size())
         return nullptr;
-    auto cell = tableView->dequeueReusableCellWithIdentifier(kInfoCellIdentifier);
+    auto cell = tableView->dequeueReusableCellWithIdentifier(InfoCell::kIdentifier);
     if (!cell)
         return nullptr;
     const auto& row = kValueRows[index];
