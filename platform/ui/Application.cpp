@@ -14,7 +14,11 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 #include <thread>
 
 namespace platform {
@@ -151,18 +155,31 @@ public:
         for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
             sigaddset(&m_signals, signal);
         pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+        m_signalFd = signalfd(-1, &m_signals, SFD_CLOEXEC);
+        m_stopFd = eventfd(0, EFD_CLOEXEC);
         m_thread = std::thread([this] { run(); });
     }
     ~SignalThread() {
-        m_stop = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(m_stopFd, &one, sizeof one);
         m_thread.join();
+        ::close(m_signalFd);
+        ::close(m_stopFd);
     }
 
 private:
+    // Sleeps until a signal comes or the thread is told to stop: an idle program takes no CPU.
     void run() {
-        const timespec timeout{0, 200 * 1000 * 1000};
-        while (!m_stop) {
-            const int signal = sigtimedwait(&m_signals, nullptr, &timeout);
+        for (;;) {
+            pollfd fds[2] = {{m_signalFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                return;
+            signalfd_siginfo info{};
+            if (::read(m_signalFd, &info, sizeof info) != ssize_t(sizeof info))
+                continue;
+            const int signal = int(info.ssi_signo);
             if (signal == SIGINT || signal == SIGTERM)
                 dispatchMain([] { Application::sharedApplication().terminate(); });
             else if (signal == SIGUSR1)
@@ -173,7 +190,8 @@ private:
     }
 
     sigset_t m_signals;
-    std::atomic<bool> m_stop{false};
+    int m_signalFd = -1;
+    int m_stopFd = -1;
     std::thread m_thread;
 };
 
