@@ -12,12 +12,14 @@ ActivityIndicatorView::ActivityIndicatorView(const Rect& frame, ActivityIndicato
 
 void ActivityIndicatorView::startAnimating() {
     m_animating = true;
+    setNeedsDisplay();
     if (m_hidesWhenStopped)
         setHidden(false);
 }
 
 void ActivityIndicatorView::stopAnimating() {
     m_animating = false;
+    setNeedsDisplay();
     if (m_hidesWhenStopped)
         setHidden(true);
 }

@@ -24,9 +24,15 @@ public:
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
     ActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
-    void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style) { m_style = style; }
+    void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style) {
+        m_style = style;
+        setNeedsDisplay();
+    }
     const std::optional<Color>& color() const { return m_color; }
-    void setColor(std::optional<Color> color) { m_color = std::move(color); }
+    void setColor(std::optional<Color> color) {
+        m_color = std::move(color);
+        setNeedsDisplay();
+    }
 
 private:
     ActivityIndicatorViewStyle m_style;

@@ -8,6 +8,7 @@ void Control::setEnabled(bool enabled) {
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
+    setNeedsDisplay();
     stateDidChange();
 }
 
@@ -15,6 +16,7 @@ void Control::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    setNeedsDisplay();
     stateDidChange();
 }
 
@@ -22,6 +24,7 @@ void Control::setHighlighted(bool highlighted) {
     if (m_highlighted == highlighted)
         return;
     m_highlighted = highlighted;
+    setNeedsDisplay();
     stateDidChange();
 }
 

@@ -31,13 +31,38 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+std::shared_ptr<const TextMeasurer>& installedMeasurer() {
+    static std::shared_ptr<const TextMeasurer> measurer;
+    return measurer;
+}
+
 } // namespace
 
+void Font::setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
+    installedMeasurer() = std::move(measurer);
+}
+
+std::shared_ptr<const TextMeasurer> Font::textMeasurer() {
+    return installedMeasurer();
+}
+
 double Font::lineHeight() const {
-    return std::ceil(pointSize * 1.2);
+    if (const auto& measurer = installedMeasurer())
+        return measurer->lineHeight(*this);
+    return estimatedLineHeight();
 }
 
 Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLines) const {
+    if (const auto& measurer = installedMeasurer())
+        return measurer->sizeOfText(*this, text, maxWidth, numberOfLines);
+    return estimatedSizeOfText(text, maxWidth, numberOfLines);
+}
+
+double Font::estimatedLineHeight() const {
+    return std::ceil(pointSize * 1.2);
+}
+
+Size Font::estimatedSizeOfText(const std::string& text, double maxWidth, int numberOfLines) const {
     const double glyphWidth = pointSize * (bold ? 0.6 : 0.55);
     std::vector<double> widths;
     for (const auto& paragraph : splitLines(text)) {
@@ -66,7 +91,7 @@ Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLine
     double width = 0.0;
     for (double w : widths)
         width = std::max(width, maxWidth > 0.0 ? std::min(w, maxWidth) : w);
-    return {std::ceil(width), lineHeight() * double(widths.size())};
+    return {std::ceil(width), estimatedLineHeight() * double(widths.size())};
 }
 
 } // namespace platform

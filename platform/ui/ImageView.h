@@ -18,7 +18,10 @@ public:
     std::string debugDescription() const override;
 
     const std::shared_ptr<Image>& image() const { return m_image; }
-    void setImage(std::shared_ptr<Image> image) { m_image = std::move(image); }
+    void setImage(std::shared_ptr<Image> image) {
+        m_image = std::move(image);
+        setNeedsDisplay();
+    }
 
     Size sizeThatFits(Size size) const override;
 

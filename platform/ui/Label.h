@@ -21,18 +21,36 @@ public:
     std::string debugDescription() const override { return m_text; }
 
     const std::string& text() const { return m_text; }
-    void setText(const std::string& text) { m_text = text; }
+    void setText(const std::string& text) {
+        m_text = text;
+        setNeedsDisplay();
+    }
     const Font& font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; }
+    void setFont(const Font& font) {
+        m_font = font;
+        setNeedsDisplay();
+    }
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(const Color& color) { m_textColor = color; }
+    void setTextColor(const Color& color) {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return m_textAlignment; }
-    void setTextAlignment(TextAlignment alignment) { m_textAlignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) {
+        m_textAlignment = alignment;
+        setNeedsDisplay();
+    }
     // 0: as many lines as the text needs.
     int numberOfLines() const { return m_numberOfLines; }
-    void setNumberOfLines(int lines) { m_numberOfLines = lines; }
+    void setNumberOfLines(int lines) {
+        m_numberOfLines = lines;
+        setNeedsDisplay();
+    }
     LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
-    void setLineBreakMode(LineBreakMode mode) { m_lineBreakMode = mode; }
+    void setLineBreakMode(LineBreakMode mode) {
+        m_lineBreakMode = mode;
+        setNeedsDisplay();
+    }
 
     Size sizeThatFits(Size size) const override;
 

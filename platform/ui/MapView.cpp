@@ -59,6 +59,7 @@ void MapView::setRegion(const CoordinateRegion& region, bool animated) {
     }
     m_region = target;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void MapView::setCenterCoordinate(const Coordinate& center, bool animated) {
@@ -220,6 +221,7 @@ void MapView::addOverlay(const std::shared_ptr<Overlay>& overlay) {
     if (!overlay || std::find(m_overlays.begin(), m_overlays.end(), overlay) != m_overlays.end())
         return;
     m_overlays.push_back(overlay);
+    setNeedsDisplay();
     auto self = std::static_pointer_cast<MapView>(weak_from_this().lock());
     if (auto delegate = this->delegate(); delegate && self)
         if (auto renderer = delegate->mapViewRendererForOverlay(self, overlay))
@@ -233,6 +235,7 @@ void MapView::removeOverlay(const std::shared_ptr<Overlay>& overlay) {
         return;
     m_overlays.erase(it);
     m_renderers.erase(overlay.get());
+    setNeedsDisplay();
 }
 
 void MapView::removeOverlays(const std::vector<std::shared_ptr<Overlay>>& overlays) {

@@ -66,7 +66,10 @@ public:
     void setDelegate(const std::shared_ptr<MapViewDelegate>& delegate);
 
     MapType mapType() const { return m_mapType; }
-    void setMapType(MapType type) { m_mapType = type; }
+    void setMapType(MapType type) {
+        m_mapType = type;
+        setNeedsDisplay();
+    }
 
     // The region: the target of a running animation, at once. A region that is not valid (a centre
     // off the earth, a negative or non-finite span) is refused with a log line and changes nothing.

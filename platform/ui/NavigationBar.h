@@ -67,11 +67,20 @@ public:
     std::string debugDescription() const override;
 
     const std::optional<Color>& barTintColor() const { return m_barTintColor; }
-    void setBarTintColor(std::optional<Color> color) { m_barTintColor = std::move(color); }
+    void setBarTintColor(std::optional<Color> color) {
+        m_barTintColor = std::move(color);
+        setNeedsDisplay();
+    }
     const TitleTextAttributes& titleTextAttributes() const { return m_titleTextAttributes; }
-    void setTitleTextAttributes(const TitleTextAttributes& attributes) { m_titleTextAttributes = attributes; }
+    void setTitleTextAttributes(const TitleTextAttributes& attributes) {
+        m_titleTextAttributes = attributes;
+        setNeedsDisplay();
+    }
     const std::shared_ptr<Image>& backIndicatorImage() const { return m_backIndicatorImage; }
-    void setBackIndicatorImage(std::shared_ptr<Image> image) { m_backIndicatorImage = std::move(image); }
+    void setBackIndicatorImage(std::shared_ptr<Image> image) {
+        m_backIndicatorImage = std::move(image);
+        setNeedsDisplay();
+    }
     const std::shared_ptr<Image>& backIndicatorTransitionMaskImage() const { return m_backIndicatorMask; }
     void setBackIndicatorTransitionMaskImage(std::shared_ptr<Image> image) {
         m_backIndicatorMask = std::move(image);
@@ -103,7 +112,10 @@ public:
 private:
     friend class NavigationController;
 
-    void setItems(std::vector<std::shared_ptr<NavigationItem>> items) { m_items = std::move(items); }
+    void setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+        m_items = std::move(items);
+        setNeedsDisplay();
+    }
     void applyAppearance();
 
     std::optional<Color> m_barTintColor;

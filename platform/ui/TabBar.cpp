@@ -68,6 +68,7 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items, bool anima
 
 void TabBar::setSelectedItem(const std::shared_ptr<TabBarItem>& item) {
     m_selectedItem = indexOfItem(item) ? item : nullptr;
+    setNeedsDisplay();
     for (size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setSelected(m_items[i] == m_selectedItem);
 }

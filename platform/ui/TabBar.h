@@ -48,7 +48,10 @@ public:
     void setDelegate(const std::shared_ptr<TabBarDelegate>& delegate) { m_delegate = delegate; }
 
     const std::optional<Color>& barTintColor() const { return m_barTintColor; }
-    void setBarTintColor(std::optional<Color> color) { m_barTintColor = std::move(color); }
+    void setBarTintColor(std::optional<Color> color) {
+        m_barTintColor = std::move(color);
+        setNeedsDisplay();
+    }
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent; }
 

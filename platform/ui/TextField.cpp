@@ -24,6 +24,7 @@ bool TextField::insertText(const std::string& text) {
     if (!isFirstResponder())
         return false;
     m_text += text;
+    setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }
@@ -37,6 +38,7 @@ bool TextField::deleteBackward() {
     while (end > 0 && (static_cast<unsigned char>(m_text[end]) & 0xC0) == 0x80)
         --end;
     m_text.erase(end);
+    setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }
@@ -60,6 +62,7 @@ bool TextField::shouldBecomeFirstResponder() {
 
 void TextField::didBecomeFirstResponder() {
     auto me = self();
+    setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingDidBegin);
     if (auto d = delegate())
         d->textFieldDidBeginEditing(me);
@@ -72,6 +75,7 @@ bool TextField::shouldResignFirstResponder() {
 
 void TextField::didResignFirstResponder() {
     auto me = self();
+    setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     if (auto d = delegate())
         d->textFieldDidEndEditing(me);

@@ -54,19 +54,40 @@ public:
     std::string debugDescription() const override;
 
     const std::string& text() const { return m_text; }
-    void setText(const std::string& text) { m_text = text; }
+    void setText(const std::string& text) {
+        m_text = text;
+        setNeedsDisplay();
+    }
     const std::string& placeholder() const { return m_placeholder; }
-    void setPlaceholder(const std::string& placeholder) { m_placeholder = placeholder; }
+    void setPlaceholder(const std::string& placeholder) {
+        m_placeholder = placeholder;
+        setNeedsDisplay();
+    }
     bool isSecureTextEntry() const { return m_secure; }
-    void setSecureTextEntry(bool secure) { m_secure = secure; }
+    void setSecureTextEntry(bool secure) {
+        m_secure = secure;
+        setNeedsDisplay();
+    }
     const Font& font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; }
+    void setFont(const Font& font) {
+        m_font = font;
+        setNeedsDisplay();
+    }
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(const Color& color) { m_textColor = color; }
+    void setTextColor(const Color& color) {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return m_textAlignment; }
-    void setTextAlignment(TextAlignment alignment) { m_textAlignment = alignment; }
+    void setTextAlignment(TextAlignment alignment) {
+        m_textAlignment = alignment;
+        setNeedsDisplay();
+    }
     TextBorderStyle borderStyle() const { return m_borderStyle; }
-    void setBorderStyle(TextBorderStyle style) { m_borderStyle = style; }
+    void setBorderStyle(TextBorderStyle style) {
+        m_borderStyle = style;
+        setNeedsDisplay();
+    }
     KeyboardType keyboardType() const { return m_keyboardType; }
     void setKeyboardType(KeyboardType type) { m_keyboardType = type; }
     ReturnKeyType returnKeyType() const { return m_returnKeyType; }

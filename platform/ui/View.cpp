@@ -93,6 +93,7 @@ void View::setFrame(const Rect& frame) {
         m_frameAnimation.reset();
     const Size oldSize = m_frame.size;
     m_frame = frame;
+    setNeedsDisplay();
     if (oldSize != frame.size) {
         resizeSubviews(oldSize);
         setNeedsLayout();
@@ -102,6 +103,8 @@ void View::setFrame(const Rect& frame) {
 void View::setBounds(const Rect& bounds) {
     const bool moved = bounds.origin != m_boundsOrigin;
     m_boundsOrigin = bounds.origin;
+    if (moved)
+        setNeedsDisplay();
     if (bounds.size != m_frame.size) {
         const Point c = center();
         setFrame({c.x - bounds.size.width / 2.0, c.y - bounds.size.height / 2.0, bounds.size.width,
@@ -230,6 +233,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     m_subviews.insert(m_subviews.begin() + long(index), view);
     view->m_superview = this;
     view->setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void View::detach(View& view) {
@@ -240,6 +244,7 @@ void View::detach(View& view) {
     auto keep = *it; // the view outlives its removal from the list
     m_subviews.erase(it);
     view.m_superview = nullptr;
+    setNeedsDisplay();
 }
 
 void View::notifyMovedToWindow(const std::shared_ptr<Window>& oldWindow) {
@@ -291,7 +296,10 @@ std::shared_ptr<View> View::viewWithTag(long tag) {
 }
 
 void View::setHidden(bool hidden) {
+    if (m_hidden == hidden)
+        return;
     m_hidden = hidden;
+    setNeedsDisplay();
 }
 
 void View::setAlpha(double alpha) {
@@ -301,6 +309,7 @@ void View::setAlpha(double alpha) {
     else
         m_alphaAnimation.reset();
     m_alpha = alpha;
+    setNeedsDisplay();
 }
 
 void View::setTransform(const AffineTransform& transform) {
@@ -310,6 +319,7 @@ void View::setTransform(const AffineTransform& transform) {
     else
         m_transformAnimation.reset();
     m_transform = transform;
+    setNeedsDisplay();
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
@@ -400,6 +410,12 @@ bool View::endEditing(bool force) {
     if (!responder || !responder->isDescendantOfView(this))
         return true;
     return w->makeFirstResponder(nullptr, force);
+}
+
+void View::setNeedsDisplay() {
+    m_needsDisplay = true;
+    if (auto w = rootWindow())
+        w->scheduleDisplay();
 }
 
 void View::setNeedsLayout() {

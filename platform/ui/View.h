@@ -102,17 +102,29 @@ public:
     double alpha() const { return m_alpha; }
     void setAlpha(double alpha);
     const std::optional<Color>& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(std::optional<Color> color) { m_backgroundColor = std::move(color); }
+    void setBackgroundColor(std::optional<Color> color) {
+        m_backgroundColor = std::move(color);
+        setNeedsDisplay();
+    }
     const std::optional<Color>& tintColor() const { return m_tintColor; }
-    void setTintColor(std::optional<Color> color) { m_tintColor = std::move(color); }
+    void setTintColor(std::optional<Color> color) {
+        m_tintColor = std::move(color);
+        setNeedsDisplay();
+    }
     const AffineTransform& transform() const { return m_transform; }
     void setTransform(const AffineTransform& transform);
     long tag() const { return m_tag; }
     void setTag(long tag) { m_tag = tag; }
     bool clipsToBounds() const { return m_clipsToBounds; }
-    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+    void setClipsToBounds(bool clips) {
+        m_clipsToBounds = clips;
+        setNeedsDisplay();
+    }
     ContentMode contentMode() const { return m_contentMode; }
-    void setContentMode(ContentMode mode) { m_contentMode = mode; }
+    void setContentMode(ContentMode mode) {
+        m_contentMode = mode;
+        setNeedsDisplay();
+    }
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
     Layer& layer() { return m_layer; }
@@ -142,6 +154,14 @@ public:
     bool isFirstResponder() const;
     // Makes the first responder in this view's tree resign; with force even when it would refuse.
     bool endEditing(bool force);
+
+    // Painting: a change of what the view shows marks the view, and its window, as needing
+    // display; the front end reads the window's mark, paints once per frame and clears the marks.
+    // The setters of the platform's views mark for themselves; a view that draws state of its
+    // own calls this when that state changes.
+    void setNeedsDisplay();
+    bool needsDisplay() const { return m_needsDisplay; }
+    void clearNeedsDisplay() { m_needsDisplay = false; }
 
     // Layout: a view marked as needing layout is laid out at the end of the current main-thread
     // work (or at once by layoutIfNeeded), parents before children.
@@ -227,6 +247,7 @@ private:
     bool m_userInteractionEnabled = true;
     std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
     bool m_needsLayout = true;
+    bool m_needsDisplay = true;
     std::weak_ptr<ViewController> m_viewController;
     std::optional<Animated<Rect>> m_frameAnimation;
     std::optional<Animated<double>> m_alphaAnimation;

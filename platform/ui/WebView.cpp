@@ -273,6 +273,7 @@ bool WebView::load(const URLRequest& request) {
     }
     m_request = request;
     m_content = std::move(*content);
+    setNeedsDisplay();
     return true;
 }
 

@@ -323,6 +323,34 @@ void Window::scheduleLayout() {
     });
 }
 
+void Window::scheduleDisplay() {
+    if (m_displayDirty)
+        return;
+    m_displayDirty = true;
+    if (!m_displayHandler)
+        return;
+    std::weak_ptr<View> weak = weak_from_this();
+    dispatchMain([weak] {
+        auto window = std::static_pointer_cast<Window>(weak.lock());
+        if (window && window->m_displayDirty && window->m_displayHandler) {
+            auto handler = window->m_displayHandler;
+            handler();
+        }
+    });
+}
+
+void Window::setDisplayHandler(std::function<void()> handler) {
+    m_displayHandler = std::move(handler);
+    if (m_displayDirty && m_displayHandler) {
+        m_displayDirty = false;
+        scheduleDisplay();
+    }
+}
+
+void Window::didDisplay() {
+    m_displayDirty = false;
+}
+
 bool Window::sendTap(Point point) {
     auto hit = hitTest(point);
     if (!hit)

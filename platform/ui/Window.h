@@ -54,6 +54,13 @@ public:
     // that may begin goes through began, changed and ended. False when none took it.
     bool sendPan(Point start, Point translation, int steps = 4);
 
+    // Painting: whether a view of the window was marked as needing display since the front end
+    // last painted it. The front end's handler runs on the main queue, after the work that made
+    // the first mark, once each time the window turns dirty; it paints and calls didDisplay.
+    bool isDisplayDirty() const { return m_displayDirty; }
+    void setDisplayHandler(std::function<void()> handler);
+    void didDisplay();
+
     // Ends a running presentation or root transition at once.
     void finishTransitions();
 
@@ -68,6 +75,7 @@ private:
 
     bool makeFirstResponder(const std::shared_ptr<View>& responder, bool force);
     void scheduleLayout();
+    void scheduleDisplay();
     void attachRootView();
     size_t contentInsertIndex() const;
     std::vector<std::shared_ptr<View>> contentViews() const;
@@ -88,6 +96,8 @@ private:
     std::vector<std::weak_ptr<View>> m_overlays;
     std::weak_ptr<View> m_firstResponder;
     bool m_layoutScheduled = false;
+    bool m_displayDirty = true;
+    std::function<void()> m_displayHandler;
     std::shared_ptr<PendingTransition> m_transition;
     DelayedCall m_transitionTimer;
 };
