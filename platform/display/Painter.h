@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/display/ImageCache.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Label.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+class BarButtonItem;
+class Bitmap;
+class Image;
+class MapView;
+class NavigationBar;
+class TabBar;
+class View;
+class Window;
+struct WebPage;
+
+// What a painted frame shows besides the window's views.
+struct PaintOptions {
+    // The pixels' scale; 0 takes the device's screen scale.
+    double scale = 0.0;
+    // Shown where the window has no background of its own: the screen's black for an app, the
+    // notification centre's dark backdrop for a widget.
+    Color backdrop = Color::blackColor();
+    // The status bar over the top 20 points, in the style the screen on top asks for.
+    bool statusBar = true;
+};
+
+// Paints a window's view tree into a bitmap: each view by its presentation frame, alpha and
+// transform (so animations show as the platform clock has them), with its background, corners,
+// border and shadow, and the content that its class draws (texts, images, fields, bars, tables,
+// web pages, maps). It only reads the tree. Main thread, as the views are.
+class Painter {
+public:
+    Painter();
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Lays out what needs it and paints the window at its size into a new bitmap.
+    std::shared_ptr<Bitmap> paintWindow(Window& window, const PaintOptions& options = {});
+    // The same into a bitmap that a front end keeps (of the window's size at the scale).
+    void paintWindow(Window& window, Bitmap& into, const PaintOptions& options = {});
+    // Paints the view and its subtree; cr's user space is the view's superview's coordinates in
+    // points.
+    void paintView(cairo_t* cr, const View& view);
+
+private:
+    void paintContent(cairo_t* cr, const View& view);
+    void paintOverlayContent(cairo_t* cr, const View& view);
+    void paintSubviews(cairo_t* cr, const View& view);
+    void paintStatusBar(cairo_t* cr, const Window& window, double width);
+    void paintBarItem(cairo_t* cr, const BarButtonItem& item, const Rect& frame, const Color& barTint,
+                      TextAlignment alignment);
+    void paintNavigationItems(cairo_t* cr, const NavigationBar& bar);
+    void paintTabBar(cairo_t* cr, const TabBar& bar);
+    void paintMap(cairo_t* cr, const MapView& map);
+    void drawImage(cairo_t* cr, const Image& image, const Rect& rect, int contentMode,
+                   const Color* tint, double alpha = 1.0);
+    const WebPage& webPageFor(const View& view, const std::string& html);
+
+    ImageCache m_images;
+    std::map<const View*, std::pair<std::string, std::shared_ptr<WebPage>>> m_pages;
+    double m_scale = 1.0;
+};
+
+// Whether anything in the tree moves by the platform clock now (view animations, map regions):
+// a front end paints frames while it does and waits for it to end before a snapshot.
+bool isAnimating(const View& root);
+
+} // namespace platform

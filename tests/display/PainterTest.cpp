@@ -1,0 +1,370 @@
+// What the painter shows of the platform's views, read from the pixels that carry meaning.
+#include "tests/display/PaintFixture.h"
+
+#include "platform/display/WebPage.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/Polyline.h"
+#include "platform/ui/PolylineRenderer.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toast.h"
+#include "platform/ui/WebView.h"
+
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+using namespace platform;
+
+namespace {
+
+const Color kRed = Color::redColor();
+const Color kWhite = Color::whiteColor();
+const Color kBlue = Color::blueColor();
+
+std::shared_ptr<View> whiteScreen() {
+    auto view = std::make_shared<View>(Rect(0, 0, 320, 568));
+    view->setBackgroundColor(kWhite);
+    return view;
+}
+
+std::shared_ptr<View> box(const Rect& frame, const Color& color) {
+    auto view = std::make_shared<View>(frame);
+    view->setBackgroundColor(color);
+    return view;
+}
+
+TEST_F(PaintTest, aHiddenViewAndEverythingInItPaintNothing) {
+    auto screen = whiteScreen();
+    auto parent = box(Rect(50, 100, 100, 100), kRed);
+    auto child = box(Rect(10, 10, 20, 20), kBlue);
+    parent->addSubview(child);
+    auto alone = box(Rect(200, 100, 50, 50), kRed);
+    screen->addSubview(parent);
+    screen->addSubview(alone);
+    auto window = showView(screen);
+
+    auto shown = paint();
+    EXPECT_TRUE(colorAt(*shown, {100, 150}, kRed));
+    EXPECT_TRUE(colorAt(*shown, {70, 120}, kBlue));
+    EXPECT_TRUE(colorAt(*shown, {225, 125}, kRed));
+
+    parent->setHidden(true);
+    alone->setAlpha(0.0);
+    auto hidden = paint();
+    for (Point p : {Point{100, 150}, Point{70, 120}, Point{225, 125}})
+        EXPECT_TRUE(colorAt(*hidden, p, kWhite));
+}
+
+TEST_F(PaintTest, cornersBordersClippingAndAlphaShowAsTheLayerSays) {
+    auto screen = whiteScreen();
+    auto rounded = box(Rect(20, 40, 100, 100), kRed);
+    rounded->layer().setCornerRadius(30.0);
+    rounded->layer().setBorderWidth(4.0);
+    rounded->layer().setBorderColor(kBlue);
+    auto clipping = box(Rect(160, 40, 100, 100), kWhite);
+    clipping->setClipsToBounds(true);
+    clipping->addSubview(box(Rect(50, 50, 100, 100), kRed));
+    auto faint = box(Rect(20, 200, 100, 100), Color::blackColor());
+    faint->setAlpha(0.5);
+    screen->addSubview(rounded);
+    screen->addSubview(clipping);
+    screen->addSubview(faint);
+    showView(screen);
+
+    auto bitmap = paint();
+    EXPECT_TRUE(colorAt(*bitmap, {70, 90}, kRed));
+    EXPECT_TRUE(colorAt(*bitmap, {22, 42}, kWhite)) << "the corner is cut";
+    EXPECT_TRUE(colorAt(*bitmap, {70, 41.5}, kBlue)) << "the border";
+    EXPECT_TRUE(colorAt(*bitmap, {240, 120}, kRed));
+    EXPECT_TRUE(colorAt(*bitmap, {240, 160}, kWhite)) << "clipped by its superview";
+    EXPECT_TRUE(colorAt(*bitmap, {70, 250}, Color::colorWithWhite(0.5, 1.0), 0.03));
+}
+
+TEST_F(PaintTest, aRotatedViewTurnsAboutItsCentre) {
+    auto screen = whiteScreen();
+    auto bar = box(Rect(60, 195, 200, 10), kRed); // centre (160, 200)
+    screen->addSubview(bar);
+    showView(screen);
+    bar->setTransform(AffineTransform::makeRotation(std::numbers::pi / 2.0));
+
+    auto bitmap = paint();
+    EXPECT_TRUE(colorAt(*bitmap, {160, 120}, kRed));
+    EXPECT_TRUE(colorAt(*bitmap, {160, 280}, kRed));
+    EXPECT_TRUE(colorAt(*bitmap, {80, 200}, kWhite));
+    EXPECT_TRUE(colorAt(*bitmap, {240, 200}, kWhite));
+}
+
+TEST_F(PaintTest, aSecureTextFieldShowsNoCharacterOfThePassword) {
+    auto screen = whiteScreen();
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 44));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setPlaceholder("Password");
+    field->setSecureTextEntry(true);
+    screen->addSubview(field);
+    showView(screen);
+
+    auto empty = paint();
+    field->setText("hunter2");
+    auto first = paint();
+    field->setText("WMQ@#jg");
+    auto second = paint();
+    EXPECT_FALSE(first->samePixels(*empty)) << "something shows for the typed password";
+    EXPECT_TRUE(first->samePixels(*second)) << "what shows depends on the characters";
+
+    field->setSecureTextEntry(false);
+    auto plain = paint();
+    EXPECT_FALSE(plain->samePixels(*second));
+}
+
+TEST_F(PaintTest, aFieldWithTheFocusShowsItsRingAndCaret) {
+    auto screen = whiteScreen();
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 44));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    screen->addSubview(field);
+    showView(screen);
+    const Color tint = Color::colorWithRed(0.0, 0.478, 1.0, 1.0);
+
+    auto idle = paint();
+    EXPECT_EQ(countNear(*idle, field->frame(), tint, 0.1), 0);
+    ASSERT_TRUE(ui.typeText(field, "demo"));
+    auto editing = paint();
+    EXPECT_GT(countNear(*editing, Rect(20, 100, 280, 3), tint, 0.25), 100) << "the ring";
+    EXPECT_GT(countNear(*editing, Rect(30, 110, 100, 24), tint, 0.1), 10) << "the caret after the text";
+}
+
+TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
+    auto screen = whiteScreen();
+    showView(screen);
+    Toast::show("Your session has expired, you will be logged out", 3.0, true);
+    ui.runUntilIdle();
+    auto boxes = Toast::visibleToastViews();
+    ASSERT_EQ(boxes.size(), 1u);
+    const Rect frame = boxes.front()->frame();
+    const Color shown = Color::colorWithWhite(0.2, 1.0); // black at 0.8 over white
+
+    ui.advance(Toast::kFadeInDuration / 2.0);
+    auto fading = paint();
+    const Color mid = fading->colorAt({frame.minX() + 4, frame.midY()});
+    EXPECT_GT(mid.red, 0.3) << "half way through its fade-in";
+    EXPECT_LT(mid.red, 0.95);
+
+    ui.advance(Toast::kFadeInDuration);
+    auto bitmap = paint();
+    EXPECT_NEAR(frame.midX(), 160.0, 0.5);
+    EXPECT_NEAR(frame.maxY(), 568.0 - Toast::kBottomMargin, 0.5);
+    EXPECT_TRUE(colorAt(*bitmap, {frame.minX() + 4, frame.midY()}, shown));
+    EXPECT_TRUE(colorAt(*bitmap, {frame.midX(), frame.maxY() - 2}, shown));
+    EXPECT_TRUE(colorAt(*bitmap, {frame.midX(), frame.maxY() + 2}, kWhite));
+    EXPECT_TRUE(colorAt(*bitmap, {frame.minX() - 2, frame.midY()}, kWhite));
+    EXPECT_GT(countNear(*bitmap, frame, kWhite, 0.15), 50) << "its text";
+
+    ui.advance(3.0 + Toast::kFadeOutDuration + 0.1);
+    auto gone = paint();
+    EXPECT_TRUE(colorAt(*gone, {frame.minX() + 4, frame.midY()}, kWhite));
+}
+
+TEST_F(PaintTest, aTabBarShowsItsBarTintAndItsSelectedItem) {
+    auto screen = whiteScreen();
+    auto bar = std::make_shared<TabBar>(Rect(0, 519, 320, TabBar::kHeight));
+    const Color barTint = Color::colorWithRed(0.67, 0.76, 0.80, 1.0);
+    bar->setBarTintColor(barTint);
+    std::vector<std::shared_ptr<TabBarItem>> items;
+    for (const char* title : {"Info", "Live", "Map", "Route"}) {
+        auto item = std::make_shared<TabBarItem>(title, nullptr, nullptr);
+        item->setTitleTextAttributes({Color::whiteColor(), Font::boldSystemFontOfSize(13.0)}, ControlStateSelected);
+        item->setTitleTextAttributes({Color::colorWithWhite(0.3, 1.0), Font::systemFontOfSize(13.0)},
+                                     ControlStateNormal);
+        items.push_back(item);
+    }
+    screen->addSubview(bar);
+    bar->setItems(items);
+    bar->setSelectedItem(items[2]);
+    showView(screen);
+
+    auto bitmap = paint();
+    EXPECT_TRUE(colorAt(*bitmap, {4, 540}, barTint));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i]->title());
+        const Rect frame = *bar->frameForItem(items[i]);
+        const Rect area{frame.minX(), 519 + frame.minY(), frame.width(), frame.height()};
+        if (i == 2)
+            EXPECT_GT(countNear(*bitmap, area, kWhite, 0.1), 20);
+        else
+            EXPECT_EQ(countNear(*bitmap, area, kWhite, 0.1), 0);
+        EXPECT_GT(countNear(*bitmap, area, i == 2 ? kWhite : Color::colorWithWhite(0.3, 1.0), 0.1), 20);
+    }
+}
+
+class LineDelegate : public MapViewDelegate {
+public:
+    std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
+                                                               const std::shared_ptr<Overlay>& overlay) override {
+        auto renderer = std::make_shared<PolylineRenderer>(std::dynamic_pointer_cast<Polyline>(overlay));
+        renderer->setStrokeColor(color);
+        renderer->setLineWidth(4.0);
+        return renderer;
+    }
+    Color color = Color::colorWithRed(0.2, 0.6, 0.1, 1.0);
+};
+
+TEST_F(PaintTest, aMapDrawsItsLinesInTheirRenderersColourWhereItsRegionPutsThem) {
+    auto screen = whiteScreen();
+    auto map = std::make_shared<MapView>(Rect(0, 64, 320, 455));
+    auto delegate = std::make_shared<LineDelegate>();
+    map->setDelegate(delegate);
+    map->setRegion({{45.80, 15.97}, {0.02, 0.02}}, false);
+    screen->addSubview(map);
+    showView(screen);
+    map->addOverlay(Polyline::polylineWithCoordinates({{45.795, 15.965}, {45.795, 15.975}, {45.805, 15.975}}));
+
+    auto standard = paint();
+    const Point corner = map->convertCoordinateToPoint({45.795, 15.975});
+    const Point alongFirst = map->convertCoordinateToPoint({45.795, 15.970});
+    const Point alongSecond = map->convertCoordinateToPoint({45.800, 15.975});
+    const Point away = map->convertCoordinateToPoint({45.802, 15.967});
+    auto inWindow = [&](Point p) { return Point{p.x, p.y + 64}; };
+    EXPECT_TRUE(colorAt(*standard, inWindow(corner), delegate->color));
+    EXPECT_TRUE(colorAt(*standard, inWindow(alongFirst), delegate->color));
+    EXPECT_TRUE(colorAt(*standard, inWindow(alongSecond), delegate->color));
+    const Color ground = standard->colorAt(inWindow(away));
+    EXPECT_FALSE(near(ground, delegate->color));
+
+    map->setMapType(MapType::Satellite);
+    auto satellite = paint();
+    EXPECT_TRUE(colorAt(*satellite, inWindow(corner), delegate->color));
+    EXPECT_FALSE(near(satellite->colorAt(inWindow(away)), ground)) << "the satellite ground differs";
+
+    // Half way through an animated move the line stands half way.
+    map->setRegion({{45.80, 15.98}, {0.02, 0.02}}, true);
+    ui.advance(MapView::kRegionAnimationDuration / 2.0);
+    EXPECT_TRUE(isAnimating(*ui.window()));
+    auto moving = paint();
+    const Point halfway = map->convertCoordinateToPoint({45.800, 15.975});
+    EXPECT_LT(halfway.x, alongSecond.x - 20);
+    EXPECT_TRUE(colorAt(*moving, inWindow(halfway), delegate->color));
+    ui.advance(MapView::kRegionAnimationDuration);
+    EXPECT_FALSE(isAnimating(*ui.window()));
+}
+
+TEST_F(PaintTest, anActivityIndicatorTurnsByThePlatformClock) {
+    auto screen = whiteScreen();
+    auto indicator = std::make_shared<ActivityIndicatorView>(Rect(140, 200, 40, 40), ActivityIndicatorViewStyle::Gray);
+    screen->addSubview(indicator);
+    showView(screen);
+    auto stopped = paint();
+    EXPECT_EQ(countNear(*stopped, indicator->frame(), Color::grayColor(), 0.2), 0) << "hidden while stopped";
+
+    indicator->startAnimating();
+    auto first = paint();
+    ui.advance(1.0 / 12.0 + 0.001);
+    auto turned = paint();
+    ui.advance(1.0 - 1.0 / 12.0);
+    auto round = paint();
+    EXPECT_GT(countNear(*first, indicator->frame(), Color::grayColor(), 0.2), 20);
+    EXPECT_FALSE(first->samePixels(*turned));
+    EXPECT_TRUE(first->samePixels(*round)) << "a whole turn a second";
+}
+
+TEST_F(PaintTest, labelsMeasureAsTheyArePainted) {
+    auto screen = whiteScreen();
+    auto label = std::make_shared<Label>(Rect(10, 100, 300, 40));
+    label->setText("Velmoro follows your fleet");
+    label->setFont(Font::boldSystemFontOfSize(20.0));
+    screen->addSubview(label);
+    showView(screen);
+    const Size measured = label->sizeThatFits({300, 0});
+
+    auto bitmap = paint();
+    double rightmost = 0.0;
+    for (double x = 10; x < 310; x += 0.5)
+        for (double y = 100; y < 140; y += 0.5)
+            if (bitmap->colorAt({x, y}).red < 0.5)
+                rightmost = std::max(rightmost, x - 10);
+    EXPECT_LE(rightmost, measured.width);
+    EXPECT_GE(rightmost, measured.width - 4.0);
+
+    // Cut short, the label shows the start and an ellipsis, all within its frame.
+    label->setFrame({10, 100, measured.width / 2.0, 40});
+    auto cut = paint();
+    EXPECT_EQ(countNear(*cut, Rect(10 + measured.width / 2.0 + 1, 100, 150, 40), Color::blackColor(), 0.4), 0);
+}
+
+class RecordingWebDelegate : public WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequest(const std::shared_ptr<WebView>&, const URLRequest& request,
+                                           WebViewNavigationType type) override {
+        if (type == WebViewNavigationType::LinkClicked)
+            clicked.push_back(request.url().absoluteString());
+        return false;
+    }
+    std::vector<std::string> clicked;
+};
+
+TEST_F(PaintTest, aWebPageShowsItsHeadingAndTextAndALinkWhereItIsPainted) {
+    const auto path = std::filesystem::temp_directory_path() / ("velmoro-page-" + std::to_string(::getpid()) + ".html");
+    {
+        std::ofstream page(path);
+        page << "<html><head><title>T</title><style>p { color: red }</style></head><body>"
+                "<h1>Terms</h1><p>Read the <a href=\"https://velmoro.example/privacy\">privacy notice</a> "
+                "first.</p><ul><li>One</li><li>Two</li></ul></body></html>";
+    }
+    auto screen = whiteScreen();
+    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    screen->addSubview(web);
+    showView(screen);
+    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
+    web->setDelegate(delegate);
+
+    auto bitmap = paint();
+    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (double y = 20; y < 420; y += 0.5)
+        for (double x = 0; x < 320; x += 0.5)
+            if (near(bitmap->colorAt({x, y}), link, 0.1)) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    ASSERT_GT(count, 20) << "the link shows in its colour";
+    const Point onLink{sumX / count, sumY / count - 20};
+    EXPECT_EQ(linkAtPoint(*web, onLink), std::optional<std::string>("https://velmoro.example/privacy"));
+    EXPECT_EQ(linkAtPoint(*web, {300, 380}), std::nullopt);
+    ASSERT_TRUE(web->clickLink(*linkAtPoint(*web, onLink)) || !delegate->clicked.empty());
+    EXPECT_EQ(delegate->clicked, std::vector<std::string>{"https://velmoro.example/privacy"});
+    EXPECT_EQ(countNear(*bitmap, Rect(0, 20, 320, 400), Color::redColor(), 0.2), 0) << "styles show nothing";
+    std::filesystem::remove(path);
+}
+
+TEST_F(PaintTest, aChangedViewMarksItsWindowOnceUntilItIsPainted) {
+    auto screen = whiteScreen();
+    auto label = std::make_shared<Label>(Rect(10, 100, 300, 40));
+    screen->addSubview(label);
+    auto window = showView(screen);
+    int handled = 0;
+    window->setDisplayHandler([&] { ++handled; });
+    ui.runUntilIdle();
+    paint();
+    handled = 0;
+    EXPECT_FALSE(window->isDisplayDirty());
+
+    label->setText("One");
+    label->setTextColor(kRed);
+    EXPECT_TRUE(window->isDisplayDirty());
+    EXPECT_TRUE(label->needsDisplay());
+    EXPECT_EQ(handled, 0) << "the front end hears after the change, from the main queue";
+    ui.runUntilIdle();
+    EXPECT_EQ(handled, 1);
+    paint();
+    EXPECT_FALSE(window->isDisplayDirty());
+    EXPECT_FALSE(label->needsDisplay());
+    ui.runUntilIdle();
+    EXPECT_EQ(handled, 1) << "nothing changed since the paint";
+}
+
+} // namespace
