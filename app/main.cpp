@@ -1,17 +1,42 @@
 // Velmoro, the app: the platform's application main runs with the app's delegate and its
-// storyboard "Main", and takes the URLs of the app's scheme.
+// storyboard "Main", and takes the URLs of the app's scheme. It shows itself in a desktop window
+// when a display is there, and runs headless without one or with --headless.
 #include "app/AppDelegate.h"
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "app/storyboard/MainStoryboard.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 int main(int argc, char** argv) {
     platform::UserDefaults::setStandardDomain("velmoro");
     registerMainStoryboard();
 
+    bool headless = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            headless = true;
+        else
+            arguments.push_back(argv[i]);
+    }
+
+    // Opened on the main run loop's first turn, after the launch made the key window.
+    std::unique_ptr<platform::DesktopWindow> desktop;
+    if (!headless && platform::DesktopWindow::isDisplayAvailable())
+        platform::dispatchMain([&desktop] {
+            desktop = platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(), "Velmoro");
+        });
+
     platform::ApplicationInfo info;
     info.mainStoryboardName = kMainStoryboardName;
     info.urlScheme = kAppURLScheme;
-    return platform::applicationMain(
-        argc, argv, [] { return std::make_shared<AppDelegate>(); }, info);
+    const int status = platform::applicationMain(
+        int(arguments.size()), arguments.data(), [] { return std::make_shared<AppDelegate>(); }, info);
+    desktop.reset();
+    return status;
 }

@@ -1,0 +1,284 @@
+#include "platform/display/DesktopWindow.h"
+
+#include "platform/display/Bitmap.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyInput.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+// A press that moves less than this (in points) before its release is a tap.
+constexpr double kTapSlop = 8.0;
+// How far one step of the wheel scrolls.
+constexpr double kWheelStep = 40.0;
+constexpr double kFrameInterval = 1.0 / 60.0;
+
+} // namespace
+
+struct DesktopWindow::Impl {
+    std::weak_ptr<Window> window;
+    PaintOptions options;
+    double scale = 1.0;
+    SDL_Window* sdl = nullptr;
+    Painter painter;
+    std::unique_ptr<Bitmap> frame;
+    DelayedCall nextFrame;
+
+    bool pressed = false;
+    bool dragged = false;
+    Point pressPoint;
+
+    // The watcher waits on the window system's connection and hands each wake-up to the main
+    // thread; it waits again only once the main thread has read what came.
+    std::thread watcher;
+    int connection = -1;
+    int stopPipe[2] = {-1, -1};
+    std::mutex mutex;
+    std::condition_variable drained;
+    bool pumpPending = false;
+    std::shared_ptr<Impl*> anchor = std::make_shared<Impl*>(this);
+
+    ~Impl() {
+        if (stopPipe[1] >= 0) {
+            const char c = 0;
+            [[maybe_unused]] auto n = ::write(stopPipe[1], &c, 1);
+        }
+        {
+            std::lock_guard lock(mutex);
+            pumpPending = false;
+        }
+        drained.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+        for (int fd : stopPipe)
+            if (fd >= 0)
+                ::close(fd);
+        if (auto w = window.lock())
+            w->setDisplayHandler({});
+        if (sdl)
+            SDL_DestroyWindow(sdl);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void watch() {
+        for (;;) {
+            pollfd fds[2] = {{connection, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                return;
+            std::unique_lock lock(mutex);
+            pumpPending = true;
+            std::weak_ptr<Impl*> weak = anchor;
+            dispatchMain([weak] {
+                if (auto self = weak.lock())
+                    (*self)->pump();
+            });
+            drained.wait(lock, [&] { return !pumpPending; });
+            if (fds[1].revents)
+                return;
+        }
+    }
+
+    void pump() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handle(event);
+        {
+            std::lock_guard lock(mutex);
+            pumpPending = false;
+        }
+        drained.notify_all();
+    }
+
+    Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
+
+    void handle(const SDL_Event& event) {
+        auto w = window.lock();
+        if (!w)
+            return;
+        switch (event.type) {
+        case SDL_QUIT:
+            Application::sharedApplication().terminate();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                present();
+            else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                Application::sharedApplication().terminate();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                pressed = true;
+                dragged = false;
+                pressPoint = toPoints(event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (pressed) {
+                const Point p = toPoints(event.motion.x, event.motion.y);
+                if (std::hypot(p.x - pressPoint.x, p.y - pressPoint.y) > kTapSlop)
+                    dragged = true;
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && pressed) {
+                pressed = false;
+                const Point p = toPoints(event.button.x, event.button.y);
+                if (dragged || std::hypot(p.x - pressPoint.x, p.y - pressPoint.y) > kTapSlop)
+                    w->sendPan(pressPoint, {p.x - pressPoint.x, p.y - pressPoint.y});
+                else
+                    w->sendTap(pressPoint);
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            w->sendPan(toPoints(x, y), {event.wheel.x * kWheelStep, event.wheel.y * kWheelStep});
+            break;
+        }
+        case SDL_TEXTINPUT:
+            sendText(*w, event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            switch (event.key.keysym.sym) {
+            case SDLK_BACKSPACE:
+                sendKey(*w, Key::Backspace);
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                sendKey(*w, Key::Return);
+                break;
+            case SDLK_TAB:
+                sendKey(*w, (event.key.keysym.mod & KMOD_SHIFT) ? Key::BackTab : Key::Tab);
+                break;
+            case SDLK_ESCAPE:
+                sendKey(*w, Key::Escape);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void paint() {
+        auto w = window.lock();
+        if (!w)
+            return;
+        PaintOptions paintOptions = options;
+        paintOptions.scale = scale;
+        painter.paintWindow(*w, *frame, paintOptions);
+        w->didDisplay();
+        present();
+        // Events that came in while the frame went out are read now: the connection will not
+        // wake the watcher for them.
+        std::weak_ptr<Impl*> pending = anchor;
+        dispatchMain([pending] {
+            if (auto self = pending.lock())
+                (*self)->pump();
+        });
+        // Moving views are painted frame by frame until they rest.
+        if (isAnimating(*w)) {
+            std::weak_ptr<Impl*> weak = anchor;
+            nextFrame = RunLoop::after(kFrameInterval, [weak] {
+                if (auto self = weak.lock())
+                    (*self)->paint();
+            });
+        }
+    }
+
+    void present() {
+        SDL_Surface* target = SDL_GetWindowSurface(sdl);
+        if (!target || !frame)
+            return;
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<unsigned char*>(frame->data()), frame->pixelWidth(), frame->pixelHeight(), 32,
+            frame->stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (!source)
+            return;
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurface(sdl);
+    }
+};
+
+bool DesktopWindow::isDisplayAvailable() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window, const std::string& title,
+                                                   PaintOptions options) {
+    if (!window || !isDisplayAvailable())
+        return nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::write(std::string("display: no window system: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->window = window;
+    impl->options = options;
+    const Size size = window->bounds().size;
+    // The profile's size, scaled down to fit the screen when it is larger.
+    SDL_Rect usable{0, 0, 0, 0};
+    impl->scale = 1.0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        impl->scale = std::min({1.0, usable.w / size.width, usable.h / size.height});
+    const int width = int(std::lround(size.width * impl->scale));
+    const int height = int(std::lround(size.height * impl->scale));
+    impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    if (!impl->sdl) {
+        Log::write(std::string("display: cannot open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(impl->sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        Log::write("display: the window system is not X11");
+        return nullptr;
+    }
+    impl->connection = ConnectionNumber(info.info.x11.display);
+    if (::pipe(impl->stopPipe) != 0)
+        return nullptr;
+    impl->frame = std::make_unique<Bitmap>(size, impl->scale);
+    SDL_StartTextInput();
+    Impl* raw = impl.get();
+    window->setDisplayHandler([raw] { raw->paint(); });
+    impl->paint();
+    // Events that came while the window was made are read at once.
+    dispatchMain([weak = std::weak_ptr<Impl*>(raw->anchor)] {
+        if (auto self = weak.lock())
+            (*self)->pump();
+    });
+    impl->watcher = std::thread([raw] { raw->watch(); });
+    return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+}
+
+DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+DesktopWindow::~DesktopWindow() = default;
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/display/Painter.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Bitmap;
+class Window;
+
+// A window of the desktop's window system that shows a platform window as the painter draws it
+// and feeds it the user's mouse and keys: a press and release in place is a tap, a drag is a pan,
+// the wheel pans by its steps; typed text, backspace, return, tab and escape go through the key
+// routing. It paints only when the window turned dirty or while something animates, and waits for
+// the window system without a polling interval. Closing it terminates the application. Main thread.
+class DesktopWindow {
+public:
+    // Whether a window system can be reached (an X display is named).
+    static bool isDisplayAvailable();
+    // Opens the desktop window for the platform window; nothing when the window system refuses.
+    static std::unique_ptr<DesktopWindow> open(const std::shared_ptr<Window>& window, const std::string& title,
+                                               PaintOptions options = {});
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+private:
+    struct Impl;
+    explicit DesktopWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform
