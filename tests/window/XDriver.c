@@ -1,0 +1,75 @@
+/* Works a window under Xvfb as a user would, through the X test extension:
+ *   xdriver wait              until a top-level window is mapped
+ *   xdriver click X Y         press and release the left button
+ *   xdriver type TEXT         letters and digits
+ *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
+ *   xdriver pixel X Y         prints the root window's pixel as RRGGBB */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+/* The extension's calls; its development header is not needed for these three. */
+Bool XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
+Bool XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
+Bool XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
+
+static void key(Display* d, KeySym sym) {
+    KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XSync(d, False);
+    usleep(20000);
+}
+
+int main(int argc, char** argv) {
+    Display* d = XOpenDisplay(NULL);
+    if (!d || argc < 2)
+        return 2;
+    Window root = DefaultRootWindow(d);
+    if (!strcmp(argv[1], "wait")) {
+        for (int i = 0; i < 600; ++i) {
+            Window r, p, *children = NULL;
+            unsigned n = 0;
+            int mapped = 0;
+            XQueryTree(d, root, &r, &p, &children, &n);
+            for (unsigned k = 0; k < n; ++k) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, children[k], &a) && a.map_state == IsViewable)
+                    mapped = 1;
+            }
+            if (children)
+                XFree(children);
+            if (mapped)
+                return 0;
+            usleep(50000);
+        }
+        return 1;
+    } else if (!strcmp(argv[1], "click") && argc >= 4) {
+        XTestFakeMotionEvent(d, -1, atoi(argv[2]), atoi(argv[3]), 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XSync(d, False);
+        usleep(50000);
+        XTestFakeButtonEvent(d, 1, False, 0);
+    } else if (!strcmp(argv[1], "type") && argc >= 3) {
+        for (const char* c = argv[2]; *c; ++c) {
+            char name[2] = {*c, 0};
+            key(d, XStringToKeysym(name));
+        }
+    } else if (!strcmp(argv[1], "key") && argc >= 3) {
+        key(d, XStringToKeysym(argv[2]));
+    } else if (!strcmp(argv[1], "pixel") && argc >= 4) {
+        XImage* image = XGetImage(d, root, atoi(argv[2]), atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 1;
+        printf("%06lx\n", XGetPixel(image, 0, 0) & 0xffffff);
+        XDestroyImage(image);
+    } else {
+        return 2;
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return 0;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Velmoro in a real window under Xvfb against the local fleet service: the terms are accepted, the
+# demo login typed and the sign-in button clicked through the window's own events; the service
+# receives the login and the vehicle list paints.
+#   window_flow.sh VELMORO FLEET_SERVICE XDRIVER
+set -euo pipefail
+app="$1" service="$2" xdriver="$3"
+work="$(mktemp -d)"
+chmod 700 "$work"
+mkdir -m 700 "$work/data"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "window flow: $*" >&2; tail -n 20 "$work"/*.log >&2 || true; exit 1; }
+
+# A screen of the phone's size: the window opens at its top left, one pixel per point.
+Xvfb -displayfd 3 -screen 0 320x568x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+"$service" --port 8470 >"$work/service.out" 2>"$work/service.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/service.out" ] && break; sleep 0.1; done
+[ -s "$work/service.out" ] || fail "the fleet service did not start"
+
+VELMORO_DATA_ROOT="$work/data" "$app" --device phone >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+"$xdriver" wait || fail "no window"
+
+# Waits until the pixel has the colour.
+wait_pixel() {
+    for _ in $(seq 100); do
+        [ "$("$xdriver" pixel "$1" "$2")" = "$3" ] && return 0
+        sleep 0.1
+    done
+    fail "pixel $1,$2 is $("$xdriver" pixel "$1" "$2"), not $3 ($4)"
+}
+
+wait_pixel 160 100 ffffff "the terms"
+"$xdriver" click 160 526                      # "I agree"
+wait_pixel 20 520 abc2cc "the login screen"
+"$xdriver" click 160 238                      # the user name field
+"$xdriver" type demo
+"$xdriver" key Tab
+"$xdriver" type demo
+"$xdriver" click 160 356                      # "Sign in"
+for _ in $(seq 100); do grep -q "POST /token 200" "$work/service.log" && break; sleep 0.1; done
+grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
+wait_pixel 300 100 ffffff "the vehicle list"
+kill -0 "$app_pid" || fail "the app ended"
