@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -110,6 +111,22 @@ struct DesktopWindow::Impl {
 
     Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
 
+    // A drag or the wheel: the pan gesture under it, or else the table under it scrolls, kept
+    // within its content.
+    void scroll(Window& w, Point at, Point translation) {
+        if (w.sendPan(at, translation))
+            return;
+        for (auto v = w.hitTest(at); v; v = v->superview()) {
+            auto table = std::dynamic_pointer_cast<TableView>(v);
+            if (!table)
+                continue;
+            const double limit = std::max(0.0, table->contentSize().height - table->bounds().size.height);
+            const Point offset = table->contentOffset();
+            table->setContentOffset({offset.x, std::clamp(offset.y - translation.y, 0.0, limit)});
+            return;
+        }
+    }
+
     void handle(const SDL_Event& event) {
         auto w = window.lock();
         if (!w)
@@ -143,7 +160,7 @@ struct DesktopWindow::Impl {
                 pressed = false;
                 const Point p = toPoints(event.button.x, event.button.y);
                 if (dragged || std::hypot(p.x - pressPoint.x, p.y - pressPoint.y) > kTapSlop)
-                    w->sendPan(pressPoint, {p.x - pressPoint.x, p.y - pressPoint.y});
+                    scroll(*w, pressPoint, {p.x - pressPoint.x, p.y - pressPoint.y});
                 else
                     w->sendTap(pressPoint);
             }
@@ -152,7 +169,7 @@ struct DesktopWindow::Impl {
             int x = 0;
             int y = 0;
             SDL_GetMouseState(&x, &y);
-            w->sendPan(toPoints(x, y), {event.wheel.x * kWheelStep, event.wheel.y * kWheelStep});
+            scroll(*w, toPoints(x, y), {event.wheel.x * kWheelStep, event.wheel.y * kWheelStep});
             break;
         }
         case SDL_TEXTINPUT:
