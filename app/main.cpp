@@ -3,6 +3,7 @@
 // when a display is there, and runs headless without one or with --headless.
 #include "app/AppDelegate.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/display/SnapshotOption.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -15,6 +16,13 @@
 int main(int argc, char** argv) {
     platform::UserDefaults::setStandardDomain("velmoro");
     registerMainStoryboard();
+
+    // "--snapshot DIR": a picture of the window each time it settles.
+    std::vector<char*> given(argv, argv + argc);
+    if (auto directory = platform::takeSnapshotOption(given); directory && !platform::startSnapshots(*directory))
+        return 1;
+    argc = int(given.size());
+    argv = given.data();
 
     bool headless = false;
     std::vector<char*> arguments;

@@ -60,6 +60,7 @@ constexpr double kStatusBarHeight = 20.0;
 constexpr double kSeparatorInset = 15.0;
 constexpr double kBarItemFontSize = 17.0;
 constexpr double kTabTitleFontSize = 10.0;
+constexpr int kStrokeRun = 32;
 
 void setColor(cairo_t* cr, const Color& color, double alpha = 1.0) {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
@@ -736,9 +737,14 @@ void Painter::paintMap(cairo_t* cr, const MapView& map) {
         const auto line = std::dynamic_pointer_cast<Polyline>(overlay);
         if (!renderer || !line || !renderer->strokeColor() || line->pointCount() == 0)
             continue;
+        setColor(cr, *renderer->strokeColor(), std::clamp(renderer->alpha(), 0.0, 1.0));
+        cairo_set_line_width(cr, std::max(renderer->lineWidth(), 1.0 / m_scale));
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         bool started = false;
         double lastX = 0.0;
         double lastY = 0.0;
+        int segments = 0;
         const auto& points = line->coordinates();
         for (size_t i = 0; i < points.size(); ++i) {
             const double x = x0 + points[i].longitude * sx;
@@ -750,16 +756,18 @@ void Painter::paintMap(cairo_t* cr, const MapView& map) {
                 started = true;
             } else if (std::abs(x - lastX) >= minStep || std::abs(y - lastY) >= minStep || i + 1 == points.size()) {
                 cairo_line_to(cr, x, y);
+                // A long line that crosses itself is slow to stroke in one piece: it goes in short runs.
+                if (++segments == kStrokeRun) {
+                    cairo_stroke(cr);
+                    cairo_move_to(cr, x, y);
+                    segments = 0;
+                }
             } else {
                 continue;
             }
             lastX = x;
             lastY = y;
         }
-        setColor(cr, *renderer->strokeColor(), std::clamp(renderer->alpha(), 0.0, 1.0));
-        cairo_set_line_width(cr, std::max(renderer->lineWidth(), 1.0 / m_scale));
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
     }
 }

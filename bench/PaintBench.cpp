@@ -1,0 +1,156 @@
+// Painting whole frames at phone size and scale 2: a Map tab with a long track and many markers,
+// and the vehicle list. The bitmap and the painter are kept between frames, as a window's are.
+#include "platform/display/Bitmap.h"
+#include "platform/display/Painter.h"
+#include "platform/display/TextEngine.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Annotation.h"
+#include "platform/ui/AnnotationView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Polyline.h"
+#include "platform/ui/PolylineRenderer.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+const Color kBarColor = Color::colorWithRed(0.67, 0.76, 0.80, 1.0);
+
+void prepare() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RunLoop::main().bindToCurrentThread();
+    Device::current().applyProfile("phone");
+    installTextMeasurement();
+}
+
+std::shared_ptr<Window> phoneWindow() {
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+    window->setBackgroundColor(Color::whiteColor());
+    auto bar = std::make_shared<NavigationBar>(Rect(0, 20, 320, NavigationBar::kHeight));
+    bar->setBarTintColor(kBarColor);
+    window->addSubview(bar);
+    window->makeKeyAndVisible();
+    return window;
+}
+
+class TrackDelegate : public MapViewDelegate {
+public:
+    std::shared_ptr<AnnotationView> mapViewViewForAnnotation(const std::shared_ptr<MapView>&,
+                                                             const std::shared_ptr<Annotation>& annotation) override {
+        auto view = std::make_shared<AnnotationView>(annotation, "Stop");
+        view->setImage(Image::imageNamed("pcar"));
+        return view;
+    }
+    std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
+                                                               const std::shared_ptr<Overlay>& overlay) override {
+        auto renderer = std::make_shared<PolylineRenderer>(std::dynamic_pointer_cast<Polyline>(overlay));
+        renderer->setStrokeColor(Color::colorWithRed(0.9, 0.2, 0.1, 1.0));
+        renderer->setLineWidth(3.0);
+        return renderer;
+    }
+};
+
+void BM_PaintMapTab(benchmark::State& state) {
+    prepare();
+    auto window = phoneWindow();
+    auto map = std::make_shared<MapView>(Rect(0, 64, 320, 568 - 64 - TabBar::kHeight));
+    auto delegate = std::make_shared<TrackDelegate>();
+    map->setDelegate(delegate);
+    window->addSubview(map);
+    auto tabs = std::make_shared<TabBar>(Rect(0, 568 - TabBar::kHeight, 320, TabBar::kHeight));
+    tabs->setBarTintColor(kBarColor);
+    window->addSubview(tabs);
+
+    // A day's track wandering through a city, and the stops along it.
+    std::mt19937 random(7);
+    std::normal_distribution<double> step(0.0, 0.0004);
+    std::vector<Coordinate> track;
+    Coordinate at{45.80, 15.97};
+    for (int i = 0; i < 10000; ++i) {
+        at.latitude += step(random);
+        at.longitude += step(random);
+        track.push_back(at);
+    }
+    map->addOverlay(Polyline::polylineWithCoordinates(track));
+    std::vector<std::shared_ptr<Annotation>> stops;
+    for (int i = 0; i < 200; ++i)
+        stops.push_back(std::make_shared<PointAnnotation>(track[size_t(i) * 50], "Stop " + std::to_string(i)));
+    map->addAnnotations(stops);
+    map->showAnnotations(stops, false);
+    window->layoutIfNeeded();
+
+    Painter painter;
+    Bitmap bitmap(window->bounds().size, 2.0);
+    for (auto _ : state)
+        painter.paintWindow(*window, bitmap);
+    state.counters["points"] = double(track.size());
+    state.counters["markers"] = double(stops.size());
+}
+BENCHMARK(BM_PaintMapTab)->Unit(benchmark::kMillisecond);
+
+class ListSource : public TableViewDataSource, public TableViewDelegate {
+public:
+    long tableViewNumberOfRowsInSection(const std::shared_ptr<TableView>&, long) override { return 45; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(const std::shared_ptr<TableView>& table,
+                                                                  const IndexPath& indexPath) override {
+        auto cell = table->dequeueReusableCellWithIdentifier("VehicleCell");
+        cell->imageView()->setImage(Image::imageNamed(indexPath.row % 2 ? "van" : "truck"));
+        cell->textLabel()->setText("Vehicle " + std::to_string(indexPath.row + 1));
+        cell->detailTextLabel()->setText("ZG-" + std::to_string(1000 + indexPath.row) + "-AB");
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(const std::shared_ptr<TableView>&,
+                                                           const IndexPath&) override {
+        return 68.0;
+    }
+};
+
+void BM_PaintVehicleList(benchmark::State& state) {
+    prepare();
+    auto window = phoneWindow();
+    auto table = std::make_shared<TableView>(Rect(0, 64, 320, 504));
+    auto source = std::make_shared<ListSource>();
+    table->registerCellClass<TableViewCell>("VehicleCell", TableViewCellStyle::Subtitle);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->setTableFooterView(std::make_shared<View>(Rect(0, 0, 0, 0)));
+    window->addSubview(table);
+    table->reloadData();
+    window->layoutIfNeeded();
+
+    Painter painter;
+    Bitmap bitmap(window->bounds().size, 2.0);
+    long frame = 0;
+    for (auto _ : state) {
+        // Each frame a whole repaint, the list moved as by a slow scroll.
+        table->setContentOffset({0.0, double(frame++ % 40) * 30.0});
+        window->layoutIfNeeded();
+        painter.paintWindow(*window, bitmap);
+    }
+    state.counters["rows"] = 45;
+}
+BENCHMARK(BM_PaintVehicleList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

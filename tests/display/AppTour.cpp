@@ -1,0 +1,415 @@
+// The tour of the app: drives Velmoro through its screens as a user would, against the fleet
+// service running in this process, and writes one picture per step. At the end the widget's
+// tour runs on the same data root and service. Screens not built yet are skipped with a line.
+//   velmoro-tour --out DIR [--device NAME]
+#include "app/AppDelegate.h"
+#include "app/screens/LoginViewController.h"
+#include "app/screens/MainViewController.h"
+#include "app/storyboard/MainStoryboard.h"
+#include "app/vehicle/VehicleViewController.h"
+#include "fleet-service/FleetServer.h"
+#include "platform/display/SnapshotWriter.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kit/DatePickerSheet.h"
+#include "platform/kit/RevealViewController.h"
+#include "platform/net/NetworkActivityIndicatorManager.h"
+#include "platform/net/NetworkReachabilityManager.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "service/API.h"
+#include "tests/display/TourShots.h"
+#include "tests/support/KitDriver.h"
+#include "tests/support/UiDriver.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace platform;
+
+namespace {
+
+constexpr auto kLoadLimit = std::chrono::seconds(10);
+
+class AppTour {
+public:
+    AppTour(const std::filesystem::path& out, std::string device)
+        : m_out(out), m_shots(out, 1), m_device(std::move(device)) {}
+
+    int run(const std::string& widgetTour);
+
+private:
+    Window& window() { return *ui.window(); }
+    bool shoot(const std::string& name) { return m_shots.shoot(ui, window(), name); }
+    // Waits until no request of the app runs and no loading row turns, then lets things settle.
+    void waitForLoads();
+    std::shared_ptr<BarButtonItem> barItemWithImage(const std::string& imageName) const;
+    std::shared_ptr<Button> buttonTitled(const std::string& title) const;
+    // The visible table whose rows show the text, and the row.
+    std::pair<std::shared_ptr<TableView>, long> rowWithText(const std::string& text) const;
+    bool openRowWithText(const std::string& step, const std::string& text);
+
+    bool terms();
+    bool login();
+    bool vehicleList();
+    void vehiclePage();
+    void menuPages();
+    void chooser();
+    bool runWidgetTour(const std::string& program);
+    int m_written() const { return m_shots.written(); }
+
+    UiDriver ui;
+    std::filesystem::path m_out;
+    bool m_widgetShots = false;
+    TourShots m_shots;
+    std::string m_device;
+    std::unique_ptr<fleet::FleetServer> m_service;
+    std::shared_ptr<AppDelegate> m_delegate;
+};
+
+void AppTour::waitForLoads() {
+    auto busy = [&] {
+        if (NetworkActivityIndicatorManager::sharedManager().isNetworkActivityIndicatorVisible())
+            return true;
+        for (const auto& spinner : ui.visibleViews<ActivityIndicatorView>())
+            if (spinner->isAnimating() && spinner->tag() == 123)
+                return true;
+        return false;
+    };
+    ui.runUntil([&] { return !busy(); }, kLoadLimit);
+    TourShots::settle(ui, window());
+}
+
+std::shared_ptr<BarButtonItem> AppTour::barItemWithImage(const std::string& imageName) const {
+    for (const auto& bar : ui.visibleViews<NavigationBar>()) {
+        auto top = bar->topItem();
+        if (!top)
+            continue;
+        auto items = top->leftBarButtonItems();
+        items.insert(items.end(), top->rightBarButtonItems().begin(), top->rightBarButtonItems().end());
+        for (const auto& item : items)
+            if (item->image() && item->image()->name() == imageName)
+                return item;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Button> AppTour::buttonTitled(const std::string& title) const {
+    for (const auto& button : ui.visibleViews<Button>())
+        if (button->currentTitle() == title)
+            return button;
+    return nullptr;
+}
+
+std::pair<std::shared_ptr<TableView>, long> AppTour::rowWithText(const std::string& text) const {
+    for (const auto& table : ui.visibleViews<TableView>()) {
+        const auto rows = table->indexPathsForVisibleRows();
+        const auto texts = kitdriver::visibleRowTexts(table);
+        for (size_t i = 0; i < texts.size() && i < rows.size(); ++i)
+            if (texts[i] == text)
+                return {table, rows[i].row};
+    }
+    return {nullptr, -1};
+}
+
+bool AppTour::openRowWithText(const std::string& step, const std::string& text) {
+    auto [table, row] = rowWithText(text);
+    if (!table) {
+        m_shots.skip(step, "no row \"" + text + "\" on screen");
+        return false;
+    }
+    // A menu row does its work and lets go of its selection at once: what counts is the screen.
+    const std::string before = visibleScreenName(window());
+    kitdriver::selectRow(table, row);
+    waitForLoads();
+    if (visibleScreenName(window()) == before) {
+        m_shots.fail(step, "the row \"" + text + "\" led nowhere");
+        return false;
+    }
+    return true;
+}
+
+bool AppTour::terms() {
+    ui.useDevice(m_device);
+    m_delegate = std::make_shared<AppDelegate>();
+    ApplicationInfo info;
+    info.mainStoryboardName = kMainStoryboardName;
+    info.urlScheme = kAppURLScheme;
+    ui.launch(m_delegate, info);
+    API::setAPIBaseURLWithString(m_service->baseURL());
+    TourShots::settle(ui, window());
+    if (!buttonTitled("I agree")) {
+        m_shots.fail("terms", "the terms are not on screen");
+        return false;
+    }
+    return shoot("terms");
+}
+
+bool AppTour::login() {
+    if (!ui.tap(buttonTitled("I agree"))) {
+        m_shots.fail("login", "\"I agree\" took no tap");
+        return false;
+    }
+    TourShots::settle(ui, window());
+    auto screen = ui.top<LoginViewController>();
+    if (!screen) {
+        m_shots.fail("login", "the login screen did not come");
+        return false;
+    }
+    shoot("login");
+    auto user = screen->loginTextField.lock();
+    auto password = screen->passwordTextField.lock();
+    if (!user || !password || !ui.typeText(user, fleet::FleetSettings::kDefaultUserName) ||
+        !ui.typeText(password, fleet::FleetSettings::kDefaultPassword)) {
+        m_shots.fail("login", "the fields took no typing");
+        return false;
+    }
+    shoot("login-typed");
+    if (!ui.tap(screen->loginButton.lock())) {
+        m_shots.fail("login", "the sign-in button took no tap");
+        return false;
+    }
+    if (!ui.runUntil([&] { return std::dynamic_pointer_cast<MainViewController>(ui.rootViewController()) != nullptr; },
+                     kLoadLimit)) {
+        m_shots.fail("login", "the demo user was not signed in");
+        return false;
+    }
+    return true;
+}
+
+bool AppTour::vehicleList() {
+    waitForLoads();
+    if (ui.visibleViews<TableView>().empty()) {
+        m_shots.skip("vehicle list", "no list on screen");
+        shoot("main");
+        return false;
+    }
+    return shoot("vehicle-list");
+}
+
+void AppTour::vehiclePage() {
+    std::shared_ptr<TableView> list;
+    for (const auto& table : ui.visibleViews<TableView>())
+        if (table->numberOfRowsInSection(0) > 0)
+            list = table;
+    if (!list || !kitdriver::selectRow(list, 0)) {
+        m_shots.skip("vehicle page", "no vehicle row to open");
+        return;
+    }
+    waitForLoads();
+    auto navigation = ui.topNavigationController();
+    auto page = navigation ? std::dynamic_pointer_cast<VehicleViewController>(navigation->topViewController()) : nullptr;
+    if (!page) {
+        m_shots.skip("vehicle page", "the vehicle page is not on top");
+        return;
+    }
+    auto storyboard = Storyboard::storyboardWithName(kMainStoryboardName);
+    auto tabBar = page->pagesTabBar.lock();
+    for (size_t i = 0; i < VehicleViewController::kTabs.size(); ++i) {
+        const std::string identifier = VehicleViewController::kTabs[i].identifier;
+        const std::string name = identifier.substr(0, identifier.find("DetailVC"));
+        std::string step = "vehicle-" + name;
+        for (auto& c : step)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!storyboard || !storyboard->hasScene(identifier)) {
+            m_shots.skip(step, "the " + name + " tab is not built yet");
+            continue;
+        }
+        if (!tabBar || i >= tabBar->items().size() || !kitdriver::tapTabItem(tabBar, i)) {
+            m_shots.fail(step, "the tab bar took no tap on item " + std::to_string(i));
+            continue;
+        }
+        waitForLoads();
+        // The live state comes every 15 seconds: a few answers draw the trail.
+        if (name == "Live")
+            for (int poll = 0; poll < 3; ++poll) {
+                ui.advance(VehicleViewController::kLivePollSeconds);
+                waitForLoads();
+            }
+        shoot(step);
+    }
+
+    if (auto date = barItemWithImage(VehicleViewController::kDateImageName); date && ui.tapBarItem(date)) {
+        TourShots::settle(ui, window());
+        if (DatePickerSheet::visibleSheet()) {
+            shoot("date-sheet");
+            kitdriver::pressDateSheetDone();
+            waitForLoads();
+        } else {
+            m_shots.fail("date sheet", "no sheet came");
+        }
+    } else {
+        m_shots.skip("date sheet", "no date button on the vehicle page");
+    }
+
+    if (Device::current().isPad())
+        return;
+    if (!ui.tapBackButton() && !(barItemWithImage("NavBack") && ui.tapBarItem(barItemWithImage("NavBack")))) {
+        m_shots.fail("vehicle page", "no way back to the list");
+        return;
+    }
+    TourShots::settle(ui, window());
+}
+
+void AppTour::menuPages() {
+    const bool pad = Device::current().isPad();
+    if (!pad) {
+        auto menu = barItemWithImage("NavMenu");
+        if (!menu || !ui.tapBarItem(menu)) {
+            m_shots.skip("menu", "no menu button on screen");
+            return;
+        }
+        TourShots::settle(ui, window());
+        shoot("menu");
+    }
+    struct Page {
+        const char* step;
+        const char* row;
+        const char* button;
+    };
+    for (const Page& page : {Page{"account", "Account", "BtnAccount"}, Page{"about", "About", "BtnAbout"}}) {
+        bool opened = false;
+        if (pad) {
+            auto item = barItemWithImage(page.button);
+            opened = item && ui.tapBarItem(item);
+            if (!opened)
+                m_shots.skip(page.step, std::string("no ") + page.button + " button on screen");
+            waitForLoads();
+        } else {
+            opened = openRowWithText(page.step, page.row);
+        }
+        if (opened)
+            shoot(page.step);
+        if (pad) {
+            // The page is a form sheet over the list: it goes with its back or cancel button.
+            if (!ui.tapBackButton())
+                if (auto top = ui.topViewController(); top && top->presentingViewController())
+                    top->dismissViewControllerAnimated(false, nullptr);
+            TourShots::settle(ui, window());
+        } else if (auto menu = barItemWithImage("NavMenu"); menu && ui.tapBarItem(menu)) {
+            TourShots::settle(ui, window());
+        }
+    }
+}
+
+void AppTour::chooser() {
+    if (auto storyboard = Storyboard::storyboardWithName(kMainStoryboardName);
+        !storyboard || !storyboard->hasScene(kChooseSceneIdentifier)) {
+        m_shots.skip("chooser", "the vehicle chooser is not built yet");
+        return;
+    }
+    // What the widget's "Choose a vehicle" does: a URL of the app's scheme.
+    ui.openURL("velmorocom://vehicles");
+    waitForLoads();
+    shoot("chooser");
+    std::shared_ptr<TableView> list;
+    for (const auto& table : ui.visibleViews<TableView>())
+        if (table->numberOfRowsInSection(0) > 0)
+            list = table;
+    if (!list || !kitdriver::selectRow(list, 0)) {
+        m_shots.fail("chooser", "no vehicle to choose");
+        return;
+    }
+    waitForLoads();
+}
+
+int AppTour::run(const std::string& widgetTour) {
+    NetworkReachabilityManager::sharedManager().overrideStatus(NetworkReachabilityManager::Status::ReachableViaWiFi);
+    fleet::FleetSettings settings;
+    settings.port = 0;
+    settings.logRequests = false;
+    m_service = std::make_unique<fleet::FleetServer>(settings);
+    std::string error;
+    if (!m_service->start(error)) {
+        std::cerr << "tour: the fleet service did not start: " << error << std::endl;
+        return 1;
+    }
+    std::cout << "tour: fleet service at " << m_service->baseURL() << ", device " << m_device << std::endl;
+
+    if (terms() && login()) {
+        if (vehicleList())
+            vehiclePage();
+        menuPages();
+        chooser();
+    }
+    ui.runUntilIdle();
+
+    if (!widgetTour.empty() && !runWidgetTour(widgetTour))
+        m_shots.fail("widget", "the widget's tour did not end well");
+    m_service->stop();
+    std::cout << "tour: the app wrote " << m_written() << " pictures in " << m_out.string() << std::endl;
+    return m_shots.failures() == 0 ? 0 : 1;
+}
+
+bool AppTour::runWidgetTour(const std::string& program) {
+    std::vector<std::string> arguments = {program, "--out", m_out.string(), "--service", m_service->baseURL(),
+                                          "--first", std::to_string(m_shots.nextNumber()), "--device", m_device};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // The service answers from its own threads while this thread waits.
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        m_widgetShots = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path out = "tour";
+    std::string device = "phone";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (argument == "--device" && i + 1 < argc) {
+            device = argv[++i];
+        } else {
+            std::cerr << "usage: velmoro-tour --out DIR [--device NAME]" << std::endl;
+            return 2;
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        std::cerr << "tour: " << out.string() << ": " << error.message() << std::endl;
+        return 1;
+    }
+    if (prepareTourProcess().empty())
+        return 1;
+    UserDefaults::setStandardDomain("velmoro");
+    registerMainStoryboard();
+#ifdef GLANCER_TOUR_EXECUTABLE
+    const std::string widgetTour = GLANCER_TOUR_EXECUTABLE;
+#else
+    const std::string widgetTour;
+#endif
+    AppTour tour(out, device);
+    return tour.run(widgetTour);
+}
