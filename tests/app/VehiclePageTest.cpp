@@ -546,6 +546,9 @@ TEST_F(VehiclePageFromTheList, onATabletAReplacedPageGoesAtOnceAndItsPollWithIt)
         ASSERT_TRUE(front);
         auto page = std::dynamic_pointer_cast<VehicleViewController>(front->viewControllers().front());
         ASSERT_TRUE(page);
+        // The page stands beside the list: no back button.
+        EXPECT_FALSE(page->navigationItem()->leftBarButtonItem());
+        ASSERT_TRUE(page->navigationItem()->rightBarButtonItem());
         first = page;
     }
     ASSERT_TRUE(ui.runUntil([&] {
