@@ -6,15 +6,12 @@
  *   xdriver pixel X Y         prints the root window's pixel as RRGGBB */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-/* The extension's calls; its development header is not needed for these three. */
-Bool XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
-Bool XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
-Bool XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
 
 static void key(Display* d, KeySym sym) {
     KeyCode code = XKeysymToKeycode(d, sym);
