@@ -9,6 +9,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -98,18 +99,28 @@ bool NavigationController::isTransitioning() const {
 }
 
 void NavigationController::finishTransition() {
-    if (!m_transition || m_transition->done)
-        return;
-    auto pending = m_transition;
+    if (isTransitioning())
+        completeTransition(m_transition, true);
+}
+
+std::shared_ptr<AppearanceTransition>
+NavigationController::completeTransition(const std::shared_ptr<PendingTransition>& pending,
+                                         bool endAppearance) {
     pending->done = true;
-    auto finish = std::move(pending->finish);
-    if (finish)
-        finish();
+    auto settleViews = std::move(pending->settleViews);
+    auto appearance = std::move(pending->appearance);
+    auto settleContainment = std::move(pending->settleContainment);
+    if (settleViews)
+        settleViews();
+    if (endAppearance && appearance)
+        appearance->end();
+    if (settleContainment)
+        settleContainment();
+    return appearance;
 }
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                                               bool animated) {
-    finishTransition();
     std::vector<std::shared_ptr<ViewController>> stack;
     for (const auto& c : controllers)
         if (c && c.get() != this && !contains(stack, c))
@@ -118,6 +129,21 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
         Log::write("A navigation controller needs at least one screen");
         return;
     }
+    // A push under way whose screen leaves the stack is cancelled, not finished: that screen never
+    // appeared. Its views and containment settle now; the did-calls of its transition come after
+    // the new transition began, so that only those of screens it leaves alone still count.
+    std::shared_ptr<AppearanceTransition> cancelled;
+    if (isTransitioning()) {
+        auto pushed = m_transition->pushed.lock();
+        if (pushed && !contains(stack, pushed))
+            cancelled = completeTransition(m_transition, false);
+        else
+            finishTransition();
+    }
+    auto endCancelled = [&cancelled] {
+        if (cancelled)
+            std::exchange(cancelled, nullptr)->end();
+    };
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     const auto oldStack = childViewControllers();
     const auto oldTop = topViewController();
@@ -151,6 +177,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 
     auto container = viewIfLoaded();
     if (!container || oldTop == newTop) {
+        endCancelled();
         finishContainment();
         return;
     }
@@ -165,6 +192,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
             transition->disappear(oldTop, animate);
         transition->appear(newTop, animate);
     }
+    endCancelled();
     const double width = content.width();
     newView->setFrame(animate ? content.offsetBy(push ? width : -width * 0.3, 0.0) : content);
     container->insertSubviewBelow(newView, m_navigationBar);
@@ -176,27 +204,25 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
                 oldView->setFrame(content.offsetBy(push ? -width * 0.3 : width, 0.0));
         });
     }
-    auto finish = [self, oldView, container, content, transition, finishContainment] {
+    auto pending = std::make_shared<PendingTransition>();
+    pending->settleViews = [oldView, container, content] {
         if (oldView && oldView->superview() == container) {
             oldView->removeFromSuperview();
             oldView->setFrame(content);
         }
-        transition->end();
-        finishContainment();
     };
+    pending->appearance = transition;
+    pending->settleContainment = finishContainment;
+    if (push)
+        pending->pushed = newTop;
     if (!animate) {
-        finish();
+        completeTransition(pending, true);
         return;
     }
-    auto pending = std::make_shared<PendingTransition>();
-    pending->finish = finish;
     m_transition = pending;
     m_transitionTimer = RunLoop::after(kTransitionDuration, [pending] {
-        if (pending->done)
-            return;
-        pending->done = true;
-        auto f = std::move(pending->finish);
-        f();
+        if (!pending->done)
+            completeTransition(pending, true);
     });
 }
 
@@ -214,7 +240,6 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
-    finishTransition();
     auto stack = viewControllers();
     if (stack.size() < 2)
         return nullptr;
@@ -226,7 +251,6 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 
 std::vector<std::shared_ptr<ViewController>>
 NavigationController::popToRootViewControllerAnimated(bool animated) {
-    finishTransition();
     auto stack = viewControllers();
     if (stack.size() < 2)
         return {};

@@ -43,7 +43,9 @@ public:
     std::shared_ptr<PanGestureRecognizer> interactivePopGestureRecognizer();
 
     bool isTransitioning() const;
-    // Ends a running push or pop at once.
+    // Ends a running push or pop at once. A push whose screen is popped or replaced while it runs
+    // is cancelled instead: its screen gets viewWillDisappear and viewDidDisappear after its
+    // viewWillAppear, never viewDidAppear.
     void finishTransition();
 
     void loadView() override;
@@ -54,10 +56,20 @@ public:
     Rect contentFrame() const;
 
 private:
+    // A push or pop under way: what its end does, in this order.
     struct PendingTransition {
         bool done = false;
-        std::function<void()> finish;
+        std::function<void()> settleViews;
+        std::shared_ptr<AppearanceTransition> appearance;
+        std::function<void()> settleContainment;
+        // The screen a push brings, which a cancelled push must not claim appeared.
+        std::weak_ptr<ViewController> pushed;
     };
+
+    // Settles the transition's views and containment; gives its did-calls when asked, else
+    // returns them for later.
+    static std::shared_ptr<AppearanceTransition>
+    completeTransition(const std::shared_ptr<PendingTransition>& pending, bool endAppearance);
 
     void interactivePop(const Sender& sender);
 

@@ -91,10 +91,8 @@ std::optional<uint64_t> ViewController::beginAppearance(bool appearing, bool ani
     if (m_appearanceState == AppearanceState::Disappeared ||
         m_appearanceState == AppearanceState::Disappearing)
         return std::nullopt;
-    if (m_appearanceState == AppearanceState::Appearing) {
-        m_appearanceState = AppearanceState::Appeared;
-        viewDidAppear(m_transitionAnimated);
-    }
+    // A screen that leaves while still appearing never appeared: as in a cancelled transition, it
+    // goes on to viewWillDisappear and viewDidDisappear without viewDidAppear.
     m_appearanceState = AppearanceState::Disappearing;
     m_transitionAnimated = animated;
     const uint64_t generation = ++m_appearanceGeneration;

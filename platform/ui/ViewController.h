@@ -50,7 +50,10 @@ public:
     virtual void loadView();
     virtual void viewDidLoad() {}
 
-    // Appearance: strictly paired, parents before their children.
+    // Appearance, parents before their children: each will-call is followed by its did-call,
+    // except that a screen leaving before its appearing ended (a cancelled push) gets
+    // viewWillDisappear and viewDidDisappear after viewWillAppear and never viewDidAppear; a screen
+    // turned back on its way out gets viewDidDisappear before it appears again.
     virtual void viewWillAppear(bool animated) { (void)animated; }
     virtual void viewDidAppear(bool animated) { (void)animated; }
     virtual void viewWillDisappear(bool animated) { (void)animated; }

@@ -112,6 +112,60 @@ TEST(ViewControllerLifecycle, aNewPushEndsARunningOneFirst) {
                                     "c willAppear", "b didDisappear", "c didAppear"}));
 }
 
+TEST(ViewControllerLifecycle, aPushPoppedOrReplacedWhileItRunsNeverClaimsItAppeared) {
+    struct Case {
+        const char* name;
+        std::function<void(UiDriver&, const std::shared_ptr<NavigationController>&,
+                           const RecordingScreen::Journal&)>
+            interrupt;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"popped at once",
+         [](UiDriver&, const auto& navigation, const auto&) { navigation->popViewControllerAnimated(false); },
+         {"page willDisappear", "list didDisappear", "list willAppear", "page didDisappear",
+          "list didAppear"}},
+        {"popped by the back button, animated",
+         [](UiDriver& ui, const auto&, const auto&) { EXPECT_TRUE(ui.tapBackButton()); },
+         {"page willDisappear", "list didDisappear", "list willAppear", "page didDisappear",
+          "list didAppear"}},
+        {"replaced",
+         [](UiDriver&, const auto& navigation, const auto& journal) {
+             navigation->setViewControllers({std::make_shared<RecordingScreen>("other", journal)}, false);
+         },
+         {"other load", "page willDisappear", "other willAppear", "list didDisappear", "page didDisappear",
+          "other didAppear"}},
+        {"root of the window replaced",
+         [](UiDriver& ui, const auto&, const auto& journal) {
+             ui.window()->setRootViewController(std::make_shared<RecordingScreen>("other", journal));
+         },
+         {"other load", "page willDisappear", "other willAppear", "page didDisappear", "other didAppear",
+          "list didDisappear"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDriver ui;
+        auto journal = makeJournal();
+        auto list = std::make_shared<RecordingScreen>("list", journal);
+        auto navigation = NavigationController::withRootViewController(list);
+        ui.show(navigation);
+        std::weak_ptr<RecordingScreen> page;
+        {
+            auto pushed = std::make_shared<RecordingScreen>("page", journal);
+            page = pushed;
+            navigation->pushViewController(pushed, true);
+        }
+        ui.advance(NavigationController::kTransitionDuration / 2);
+        take(journal);
+
+        c.interrupt(ui, navigation, journal);
+        ui.advance(1.0);
+        EXPECT_EQ(take(journal), c.expected);
+        navigation.reset();
+        EXPECT_TRUE(page.expired());
+    }
+}
+
 TEST(ViewControllerLifecycle, childrenAppearAndDisappearWithTheirParent) {
     UiDriver ui;
     auto journal = makeJournal();
