@@ -52,8 +52,13 @@ void DatePickerSheet::show() {
     m_visible = true;
     shownSheets().push_back(shared_from_this());
     buildView();
+    // The sheet chooses for the screens shown: when the root is replaced it goes untold.
+    std::weak_ptr<DatePickerSheet> weak = shared_from_this();
     if (auto window = Application::sharedApplication().keyWindow())
-        window->addOverlayView(m_view);
+        window->addOverlayView(m_view, [weak] {
+            if (auto self = weak.lock())
+                self->closeWithoutCallbacks();
+        });
 }
 
 void DatePickerSheet::buildView() {
@@ -127,6 +132,13 @@ void DatePickerSheet::close() {
     sheets.erase(std::remove(sheets.begin(), sheets.end(), shared_from_this()), sheets.end());
 }
 
+void DatePickerSheet::closeWithoutCallbacks() {
+    auto self = shared_from_this();
+    m_done = nullptr;
+    m_cancel = nullptr;
+    close();
+}
+
 void DatePickerSheet::pressDone() {
     if (!m_visible)
         return;
@@ -162,11 +174,8 @@ std::shared_ptr<DatePickerSheet> DatePickerSheet::visibleSheet() {
 
 void DatePickerSheet::dismissAll() {
     const auto sheets = shownSheets();
-    for (const auto& sheet : sheets) {
-        sheet->m_done = nullptr;
-        sheet->m_cancel = nullptr;
-        sheet->close();
-    }
+    for (const auto& sheet : sheets)
+        sheet->closeWithoutCallbacks();
 }
 
 } // namespace platform

@@ -18,7 +18,8 @@ enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
 
 // A sheet over the key window with a title, a date picker and the buttons Cancel and Done. It
 // closes itself when either is pressed and then calls the matching callback on the main thread;
-// afterwards it does nothing more. The platform holds a shown sheet until it closes.
+// afterwards it does nothing more. The platform holds a shown sheet until it closes. Replacing the
+// window's root closes it without either callback.
 class DatePickerSheet : public std::enable_shared_from_this<DatePickerSheet> {
 public:
     using DoneHandler = std::function<void(const std::shared_ptr<DatePickerSheet>& sheet,
@@ -64,6 +65,7 @@ private:
     void show();
     void buildView();
     void close();
+    void closeWithoutCallbacks();
     std::string pickerText() const;
 
     std::string m_title;

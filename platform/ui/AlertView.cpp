@@ -123,7 +123,8 @@ void AlertView::attachView() {
         box->addSubview(button);
     }
     m_view = dim;
-    window->addOverlayView(dim);
+    // Alerts ask on behalf of the screens shown: when the root is replaced they all go untold.
+    window->addOverlayView(dim, [] { removeAll(); });
 }
 
 void AlertView::dismissWithClickedButtonIndex(long buttonIndex, bool) {

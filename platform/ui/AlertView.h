@@ -53,7 +53,8 @@ public:
     // Shown alerts, the visible one first.
     static std::vector<std::shared_ptr<AlertView>> shownAlerts();
     static std::shared_ptr<AlertView> visibleAlert();
-    // Removes every alert without telling delegates (between tests).
+    // Removes every alert, shown or waiting, without telling delegates (when the window's root is
+    // replaced, and between tests).
     static void removeAll();
 
 private:

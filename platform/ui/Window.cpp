@@ -13,6 +13,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -84,6 +85,8 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
         return;
     auto self = shared_from_this();
     auto old = m_root;
+    if (old)
+        dismissOverlaysOfScreens();
     m_root = controller;
     const bool visible = !isHidden();
     const auto oldContent = contentViews();
@@ -124,20 +127,33 @@ std::shared_ptr<ViewController> Window::topPresentedViewController() const {
     return chain.empty() ? nullptr : chain.back();
 }
 
-void Window::addOverlayView(const std::shared_ptr<View>& view) {
+void Window::addOverlayView(const std::shared_ptr<View>& view, std::function<void()> dismissWithRoot) {
     if (!view)
         return;
-    m_overlays.erase(
-        std::remove_if(m_overlays.begin(), m_overlays.end(), [](const auto& w) { return w.expired(); }),
-        m_overlays.end());
-    if (!isOverlayView(view.get()))
-        m_overlays.push_back(view);
+    m_overlays.erase(std::remove_if(m_overlays.begin(), m_overlays.end(),
+                                    [](const Overlay& o) { return o.view.expired(); }),
+                     m_overlays.end());
+    auto it = std::find_if(m_overlays.begin(), m_overlays.end(),
+                           [&](const Overlay& o) { return o.view.lock() == view; });
+    if (it == m_overlays.end())
+        m_overlays.push_back({view, std::move(dismissWithRoot)});
+    else
+        it->dismissWithRoot = std::move(dismissWithRoot);
     addSubview(view);
 }
 
 bool Window::isOverlayView(const View* view) const {
     return std::any_of(m_overlays.begin(), m_overlays.end(),
-                       [&](const auto& w) { return w.lock().get() == view; });
+                       [&](const Overlay& o) { return o.view.lock().get() == view; });
+}
+
+void Window::dismissOverlaysOfScreens() {
+    std::vector<std::function<void()>> dismissals;
+    for (auto& overlay : m_overlays)
+        if (overlay.dismissWithRoot && overlay.view.lock() && overlay.view.lock()->superview().get() == this)
+            dismissals.push_back(std::exchange(overlay.dismissWithRoot, nullptr));
+    for (const auto& dismiss : dismissals)
+        dismiss();
 }
 
 size_t Window::contentInsertIndex() const {

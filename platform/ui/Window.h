@@ -24,7 +24,8 @@ public:
     std::string className() const override { return "Window"; }
 
     // Replacing the root makes the old root and everything it presented leave the screen at once
-    // and drops them; the new root appears. A hidden window shows its root when made visible.
+    // and drops them, with the overlays that belong to them; the new root appears. A hidden window shows its
+    // root when made visible.
     std::shared_ptr<ViewController> rootViewController() const { return m_root; }
     void setRootViewController(const std::shared_ptr<ViewController>& controller);
     // Shows the window and makes it the application's key window.
@@ -37,8 +38,10 @@ public:
     // The screen on top: the last of the presentation chain.
     std::shared_ptr<ViewController> topPresentedViewController() const;
 
-    // Views above every screen; removed with removeFromSuperview.
-    void addOverlayView(const std::shared_ptr<View>& view);
+    // Views above every screen; removed with removeFromSuperview. An overlay that belongs to the
+    // screens shown (an alert, a date sheet) comes with its dismissal, which takes it away without
+    // calling its handlers: replacing the root runs it, so that nothing acts for screens that went.
+    void addOverlayView(const std::shared_ptr<View>& view, std::function<void()> dismissWithRoot = {});
     bool isOverlayView(const View* view) const;
 
     // The view that has the keyboard focus, if any.
@@ -93,7 +96,14 @@ private:
 
     std::shared_ptr<ViewController> m_root;
     bool m_rootAttached = false;
-    std::vector<std::weak_ptr<View>> m_overlays;
+    struct Overlay {
+        std::weak_ptr<View> view;
+        std::function<void()> dismissWithRoot;
+    };
+
+    void dismissOverlaysOfScreens();
+
+    std::vector<Overlay> m_overlays;
     std::weak_ptr<View> m_firstResponder;
     bool m_layoutScheduled = false;
     bool m_displayDirty = true;
