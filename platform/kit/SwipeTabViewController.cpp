@@ -115,7 +115,7 @@ void SwipeTabViewController::layoutPages() {
             pageView->setFrame({b.width() * double(i), 0.0, b.width(), b.height()});
     // The shown page follows a change of size; a swipe in progress keeps its offset.
     if (!m_pan || m_pan->state() == GestureRecognizerState::Possible)
-        scrollTo(b.width() * double(m_settle ? m_settle->target : m_index));
+        scrollTo(b.width() * double(m_index));
 }
 
 void SwipeTabViewController::scrollTo(double offset) {
@@ -131,12 +131,28 @@ void SwipeTabViewController::selectIndex(size_t index, bool animated) {
         Log::write("The swipe-tab container has no page " + std::to_string(index));
         return;
     }
-    completeSettle();
+    if (auto settle = m_settle) {
+        // The settling change and this one are one change, from the page before the swipe: the
+        // same target ends the settle now, another one takes its place.
+        m_settle.reset();
+        m_settleTimer.cancel();
+        if (index == settle->target || !animated) {
+            settle->target = index;
+            scrollTo(pageWidth() * double(index));
+            m_index = index;
+            finishSettle(settle);
+            return;
+        }
+        settleTo(index, settle->previous, true);
+        return;
+    }
     settleTo(index, m_index, animated);
 }
 
 void SwipeTabViewController::settleTo(size_t target, size_t previous, bool animated) {
     scrollTo(pageWidth() * double(target));
+    // The target is the current page from now on; the delegate hears of it once the pages settle.
+    m_index = target;
     auto settle = std::make_shared<Settle>(Settle{target, previous});
     if (!animated) {
         finishSettle(settle);
@@ -155,6 +171,7 @@ void SwipeTabViewController::settleTo(size_t target, size_t previous, bool anima
 }
 
 void SwipeTabViewController::completeSettle() {
+    m_settleTimer.cancel();
     while (m_settle) {
         auto settle = m_settle;
         m_settle.reset();
@@ -164,7 +181,6 @@ void SwipeTabViewController::completeSettle() {
 
 void SwipeTabViewController::finishSettle(const std::shared_ptr<Settle>& settle) {
     auto self = std::static_pointer_cast<SwipeTabViewController>(shared_from_this());
-    m_index = settle->target;
     if (auto delegate = m_delegate)
         delegate->swipeTabViewControllerDidScroll(self, settle->target, settle->previous);
 }

@@ -40,10 +40,14 @@ public:
     // Makes the pages children and loads their views before it returns; the current index goes
     // back to 0 without telling the delegate.
     void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& pages);
+    // The current page: the target of a swipe's settle from the moment the swipe is released.
     size_t currentIndex() const { return m_index; }
     std::shared_ptr<ViewController> currentViewController() const;
     // Shows the page and tells the delegate: at once without animation, after the settling time
-    // with it. An index without a page is ignored.
+    // with it. An index without a page is ignored. During a settle it makes one change with the
+    // settle, from the page before it: the settle's own target, or any index without animation,
+    // ends it now; another index with animation settles there instead. Either way the delegate
+    // hears once.
     void selectIndex(size_t index, bool animated);
 
     const std::shared_ptr<SwipeTabViewControllerDelegate>& delegate() const { return m_delegate; }

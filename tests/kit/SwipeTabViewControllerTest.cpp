@@ -142,6 +142,53 @@ TEST_F(SwipeTabTest, swipesTurnPagesAndSettleBack) {
     EXPECT_FALSE(kitdriver::dragView(pagesView, {pagesView->bounds().midX(), 200.0}, {10.0, 150.0}));
 }
 
+TEST_F(SwipeTabTest, aSettlesTargetIsCurrentAtOnceAndASelectDuringItMakesOneChange) {
+    container->setViewControllers(pages);
+    container->setDelegate(delegate);
+    show(container);
+    auto pagesView = container->pagesView();
+    auto swipeForward = [&] {
+        const Rect b = pagesView->bounds();
+        return kitdriver::dragView(pagesView, {b.midX(), 200.0}, {-200.0, 0.0});
+    };
+    auto offset = [&] { return pagesView->bounds().origin.x; };
+
+    ASSERT_TRUE(swipeForward());
+    EXPECT_TRUE(container->isSettling());
+    EXPECT_EQ(container->currentIndex(), 1u) << "the target is current while the pages settle";
+    EXPECT_TRUE(delegate->scrolls.empty());
+
+    // The settle's own target ends it at once, told once.
+    container->selectIndex(1, false);
+    EXPECT_THAT(delegate->scrolls, ElementsAre(Scroll{1, 0}));
+    EXPECT_FALSE(container->isSettling());
+    clock().advance(1.0);
+    EXPECT_EQ(delegate->scrolls.size(), 1u);
+
+    // Another index without animation ends it there: one change from the page before the swipe.
+    delegate->scrolls.clear();
+    ASSERT_TRUE(swipeForward());
+    EXPECT_EQ(container->currentIndex(), 2u);
+    container->selectIndex(0, false);
+    EXPECT_THAT(delegate->scrolls, ElementsAre(Scroll{0, 1}));
+    EXPECT_EQ(container->currentIndex(), 0u);
+    EXPECT_EQ(offset(), 0.0);
+    clock().advance(1.0);
+    EXPECT_EQ(delegate->scrolls.size(), 1u);
+
+    // Another index with animation settles there instead, told once when the pages have settled.
+    delegate->scrolls.clear();
+    ASSERT_TRUE(swipeForward());
+    container->selectIndex(2, true);
+    EXPECT_EQ(container->currentIndex(), 2u);
+    EXPECT_TRUE(delegate->scrolls.empty());
+    clock().advance(SwipeTabViewController::kSettleDuration);
+    EXPECT_THAT(delegate->scrolls, ElementsAre(Scroll{2, 0}));
+    EXPECT_EQ(offset(), 640.0);
+    clock().advance(1.0);
+    EXPECT_EQ(delegate->scrolls.size(), 1u);
+}
+
 TEST_F(SwipeTabTest, switchesOffTheSwipeBackWhileOnScreen) {
     container->setViewControllers(pages);
     auto root = std::make_shared<ViewController>();
