@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -21,5 +22,9 @@ std::string localized(const char* text);
 
 // A scene's root view over the whole screen.
 std::shared_ptr<platform::View> screenView(platform::SceneContext& context, const platform::Color& background);
+
+// The map type toggle of the Live and Map tabs, in the same corner of both maps; the scene adds
+// its action.
+std::shared_ptr<platform::Button> mapTypeToggle(const platform::Rect& bounds);
 
 } // namespace scene

@@ -35,10 +35,6 @@ constexpr const char* kPagesSegueIdentifier = "PagesSegue";
 constexpr std::array<const char*, VehicleViewController::kTabs.size()> kTabTitles{"Info", "Live", "Map",
                                                                                   "Route", "About"};
 
-constexpr const char* kMapTypeImageName = "MapTypeToggle";
-constexpr const char* kMapTypeSelectedImageName = "MapTypeToggleSelected";
-constexpr double kToggleSide = 36.0;
-constexpr double kToggleMargin = 12.0;
 
 std::shared_ptr<View> buildVehicleScene(const std::shared_ptr<VehicleViewController>& page,
                                         SceneContext& context) {
@@ -89,13 +85,7 @@ std::shared_ptr<View> buildLiveScene(const std::shared_ptr<LiveDetailViewControl
     map->setAutoresizingMask(kFlexibleSize);
     view->addSubview(map);
 
-    auto toggle = std::make_shared<platform::Button>(Rect(bounds.width() - kToggleSide - kToggleMargin,
-                                                          bounds.height() - kToggleSide - kToggleMargin,
-                                                          kToggleSide, kToggleSide));
-    toggle->setImage(platform::Image::imageNamed(kMapTypeImageName), platform::ControlStateNormal);
-    toggle->setImage(platform::Image::imageNamed(kMapTypeSelectedImageName), platform::ControlStateSelected);
-    toggle->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
-                                platform::AutoresizingFlexibleTopMargin);
+    auto toggle = scene::mapTypeToggle(bounds);
     toggle->addTarget(live, &LiveDetailViewController::changeMapType, platform::ControlEventTouchUpInside);
     view->addSubview(toggle);
 

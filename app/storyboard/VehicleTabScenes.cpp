@@ -30,11 +30,6 @@ constexpr const char* kMapSceneIdentifier = "MapDetailVC";
 constexpr const char* kRouteSceneIdentifier = "RouteDetailVC";
 constexpr const char* kAboutSceneIdentifier = "AboutDetailVC";
 
-// Images of the map type toggle, in its normal and selected states (the Live tab's too).
-constexpr const char* kMapTypeImageName = "MapTypeToggle";
-constexpr const char* kMapTypeSelectedImageName = "MapTypeToggleSelected";
-constexpr double kToggleSide = 36.0;
-constexpr double kToggleMargin = 12.0;
 
 // Captions of a route row (keys of the localisation table).
 constexpr const char* kStatusCaption = "Status";
@@ -74,13 +69,7 @@ std::shared_ptr<View> buildMapScene(const std::shared_ptr<MapDetailViewControlle
     tab->mapView = map;
 
     // The same toggle as the Live tab's, in the same corner.
-    auto toggle = std::make_shared<platform::Button>(Rect(bounds.width() - kToggleSide - kToggleMargin,
-                                                          bounds.height() - kToggleSide - kToggleMargin,
-                                                          kToggleSide, kToggleSide));
-    toggle->setImage(platform::Image::imageNamed(kMapTypeImageName), platform::ControlStateNormal);
-    toggle->setImage(platform::Image::imageNamed(kMapTypeSelectedImageName), platform::ControlStateSelected);
-    toggle->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
-                                platform::AutoresizingFlexibleTopMargin);
+    auto toggle = scene::mapTypeToggle(bounds);
     toggle->addTarget(tab, &MapDetailViewController::changeMapType, platform::ControlEventTouchUpInside);
     view->addSubview(toggle);
     tab->changeTypeButton = toggle;
