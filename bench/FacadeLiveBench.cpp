@@ -1,8 +1,12 @@
 // One "/live" request through the service facade (call to completion, mapping included) against a
-// bare libcurl request with keep-alive plus a plain JSON parse of the same answer.
+// bare libcurl request plus the same decoding and mapping of the answer. Like with like: both ask
+// for the same encodings and get the answer uncompressed, both keep one connection alive for the
+// whole run. Reports real time and the process's CPU time per request; the last lines print the
+// ratios.
 #include "model/LiveResponse.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/json/JSONDocument.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/net/URL.h"
 #include "service/API.h"
@@ -10,9 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,13 +35,16 @@ const char* const kLiveAnswer =
     R"("z6":"#fff","z8":"#000","z14":"#f80","z23":"#888","z28":"#123","z33":"#abc"},"street":"Main Street",)"
     R"("temp":"21","location":{"lat":"45.81","lon":"15.98"}}})";
 
-// A keep-alive loopback server that answers every "/live" with the same record.
+// A keep-alive loopback server that answers every "/live" with the same record, uncompressed
+// whatever the client accepts (the server library compresses no type that names a charset), and
+// keeps a connection for the whole run.
 class LiveServer {
 public:
     LiveServer() {
         m_server.set_tcp_nodelay(true);
+        m_server.set_keep_alive_max_count(1000000);
         m_server.Get("/live", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(kLiveAnswer, "application/json");
+            response.set_content(kLiveAnswer, "application/json; charset=utf-8");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
@@ -59,12 +69,28 @@ LiveServer& server() {
     return instance;
 }
 
+// CPU seconds of the whole process (client threads and server), which a busy machine's scheduler
+// does not inflate the way it inflates real time.
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void reportCPU(benchmark::State& state, double cpuSeconds) {
+    if (state.iterations() > 0)
+        state.counters["process_cpu_us_per_request"] =
+            cpuSeconds * 1e6 / static_cast<double>(state.iterations());
+}
+
 void BM_LiveThroughAPI(benchmark::State& state) {
     platform::Log::setEcho(false);
     platform::RunLoop::main().bindToCurrentThread();
     platform::NetworkReachabilityManager::sharedManager().overrideStatus(
         platform::NetworkReachabilityManager::Status::ReachableViaWiFi);
     API::setAPIBaseURLWithString(server().baseURL());
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         bool done = false;
         std::shared_ptr<APIResponse> envelope;
@@ -80,9 +106,10 @@ void BM_LiveThroughAPI(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(envelope);
     }
+    reportCPU(state, processCPUSeconds() - cpuStart);
     platform::Log::clearCapture();
 }
-BENCHMARK(BM_LiveThroughAPI)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveThroughAPI)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 // The transport alone in JSON mode, so the facade's own share (mapping off the main thread and the
 // hand-back) shows too.
@@ -92,6 +119,7 @@ void BM_LiveThroughTransport(benchmark::State& state) {
     platform::NetworkReachabilityManager::sharedManager().overrideStatus(
         platform::NetworkReachabilityManager::Status::ReachableViaWiFi);
     const std::string url = server().baseURL() + "/live";
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         bool done = false;
         bool ok = false;
@@ -106,14 +134,16 @@ void BM_LiveThroughTransport(benchmark::State& state) {
             break;
         }
     }
+    reportCPU(state, processCPUSeconds() - cpuStart);
     platform::Log::clearCapture();
 }
-BENCHMARK(BM_LiveThroughTransport)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveThroughTransport)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 // The facade's own share: mapping on a background queue and the hand-back to the main queue.
 void BM_LiveAnswerHandling(benchmark::State& state) {
     platform::RunLoop::main().bindToCurrentThread();
-    const auto answer = platform::ResponseObject::json(nlohmann::json::parse(kLiveAnswer));
+    platform::ErrorPtr error;
+    const auto answer = platform::ResponseObject::json(platform::JSONDocument::parse(kLiveAnswer, error));
     const auto url = platform::URL::URLWithString(server().baseURL() + "/live");
     const auto response =
         std::make_shared<platform::HTTPURLResponse>(*url, 200, platform::HTTPHeaderFields{});
@@ -133,33 +163,88 @@ void BM_LiveAnswerHandling(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_LiveAnswerHandling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveAnswerHandling)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
 
+// The same request with one libcurl easy handle on the calling thread, its answer decoded and
+// mapped as the facade does it.
 void BM_LiveBareCurl(benchmark::State& state) {
     CURL* curl = curl_easy_init();
     const std::string url = server().baseURL() + "/live?vehid=12";
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The encodings the HTTP client asks for.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         body.clear();
         if (curl_easy_perform(curl) != CURLE_OK) {
             state.SkipWithError("the bare request failed");
             break;
         }
-        auto value = nlohmann::json::parse(body);
-        benchmark::DoNotOptimize(value);
+        auto mapping = LiveResponse::fromJSONString(body);
+        if (!mapping.record || !mapping.record->isValidResponse()) {
+            state.SkipWithError("the bare answer did not map");
+            break;
+        }
+        benchmark::DoNotOptimize(mapping);
     }
+    reportCPU(state, processCPUSeconds() - cpuStart);
     curl_easy_cleanup(curl);
 }
-BENCHMARK(BM_LiveBareCurl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveBareCurl)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
+// Remembers each benchmark's real time and CPU per request to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            m_times[name] = run.GetAdjustedRealTime();
+            if (auto cpu = run.counters.find("process_cpu_us_per_request"); cpu != run.counters.end())
+                m_cpu[name] = cpu->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        compare("BM_LiveThroughAPI");
+        compare("BM_LiveThroughTransport");
+    }
+
+private:
+    void compare(const std::string& ours) {
+        const std::string bare = "BM_LiveBareCurl";
+        if (!m_times.count(bare) || !m_times.count(ours) || m_times[bare] <= 0)
+            return;
+        std::printf("real time per request: bare libcurl + mapping %.1f us, %s %.1f us, ratio %.2fx\n",
+                    m_times[bare], ours.c_str(), m_times[ours], m_times[ours] / m_times[bare]);
+        if (m_cpu[bare] > 0)
+            std::printf("process CPU per request: bare libcurl + mapping %.1f us, %s %.1f us, ratio %.2fx\n",
+                        m_cpu[bare], ours.c_str(), m_cpu[ours], m_cpu[ours] / m_cpu[bare]);
+    }
+
+    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

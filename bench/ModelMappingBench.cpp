@@ -1,11 +1,16 @@
-// Cost of mapping answers onto envelopes next to a bare parse of the same bytes: the mapper's own
-// overhead is the ratio of "Map...FromText" to "Parse...".
+// Cost of mapping answers onto envelopes, from bytes to envelope, next to a general JSON parse of
+// the same bytes (nlohmann::json, "Parse..."), which stays as the reference: the last line prints
+// "MapMapFromText" as a share of "ParseMap". "Decode..." is the mapper's own decoding alone.
 #include "model/MapResponse.h"
 #include "model/VehiclesResponse.h"
+#include "platform/json/JSONDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <map>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -71,11 +76,26 @@ void MapMapFromText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * mapText().size());
 }
 
-// The mapping alone, from a value decoded beforehand, as the request facade does it.
-void MapMapFromDecoded(benchmark::State& state) {
-    const auto decoded = json::parse(mapText());
+std::shared_ptr<const platform::JSONDocument> decoded(const std::string& text) {
+    platform::ErrorPtr error;
+    auto document = platform::JSONDocument::parse(text, error);
+    if (!document)
+        throw std::runtime_error("the answer does not decode");
+    return document;
+}
+
+// The decoding alone, as the HTTP client's JSON serializer does it.
+void DecodeMap(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(MapResponse::modelClass(decoded));
+        benchmark::DoNotOptimize(decoded(mapText()));
+    state.SetBytesProcessed(state.iterations() * mapText().size());
+}
+
+// The mapping alone, from an answer decoded beforehand, as the request facade does it.
+void MapMapFromDecoded(benchmark::State& state) {
+    const auto document = decoded(mapText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapResponse::modelClass(document->root()));
 }
 
 void ParseVehicles(benchmark::State& state) {
@@ -95,9 +115,9 @@ void MapVehiclesFromText(benchmark::State& state) {
 }
 
 void MapVehiclesFromDecoded(benchmark::State& state) {
-    const auto decoded = json::parse(vehiclesText());
+    const auto document = decoded(vehiclesText());
     for (auto _ : state)
-        benchmark::DoNotOptimize(VehiclesResponse::modelClass(decoded));
+        benchmark::DoNotOptimize(VehiclesResponse::modelClass(document->root()));
 }
 
 void WriteMap(benchmark::State& state) {
@@ -110,10 +130,47 @@ void WriteMap(benchmark::State& state) {
 
 BENCHMARK(ParseMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapMapFromText)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapMapFromDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseVehicles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapVehiclesFromText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapVehiclesFromDecoded)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Remembers each benchmark's real time to print the share of the reference parse at the end.
+class ShareReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (!run.error_occurred)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto reference = m_times.find("ParseMap");
+        const auto mapped = m_times.find("MapMapFromText");
+        if (reference == m_times.end() || mapped == m_times.end() || reference->second <= 0)
+            return;
+        std::printf("10,000-point /map from bytes to envelope: %.2f ms, %.2fx the nlohmann parse (%.2f ms)\n",
+                    mapped->second, mapped->second / reference->second, reference->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

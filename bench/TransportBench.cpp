@@ -2,6 +2,7 @@
 // bare libcurl easy handle that keeps its connection alive; both against one local server that
 // answers a small JSON body. The last lines print the cost of the transport per request as a
 // multiple of the bare loop's, in real time and in CPU time of the whole process.
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/JSONResponseSerializer.h"
@@ -14,9 +15,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -26,6 +29,36 @@ constexpr int kRequests = 1000;
 constexpr const char* kAnswer =
     R"({"total":1,"error":{"code":200,"description":"OK"},"live":{"datetime":"2026-12-14 10:00:00","speed":"42","rpm":"1800","street":"Main Street 1"}})";
 
+constexpr size_t kHugeAnswerBytes = 100u << 20;
+
+// A failed answer of kHugeAnswerBytes, written piece by piece so that the server holds none of it;
+// of a type the server library does not compress, so the client reads every byte.
+void hugeFailedAnswer(httplib::Response& response, bool announced) {
+    static const std::string piece(64u << 10, 'x');
+    response.status = 500;
+    auto write = [](size_t offset, httplib::DataSink& sink) {
+        const size_t length = std::min(piece.size(), kHugeAnswerBytes - offset);
+        return sink.write(piece.data(), length);
+    };
+    if (announced) {
+        response.set_content_provider(
+            kHugeAnswerBytes, "application/octet-stream",
+            [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
+    } else {
+        auto sent = std::make_shared<size_t>(0);
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [write, sent](size_t, httplib::DataSink& sink) {
+                                                  if (*sent >= kHugeAnswerBytes) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  const bool ok = write(*sent, sink);
+                                                  *sent += std::min(piece.size(), kHugeAnswerBytes - *sent);
+                                                  return ok;
+                                              });
+    }
+}
+
 class LiveServer {
 public:
     LiveServer() {
@@ -33,6 +66,12 @@ public:
             // With a charset the server library does not compress the answer, which would
             // otherwise cost more than the transfer itself.
             response.set_content(kAnswer, "application/json; charset=utf-8");
+        });
+        m_server.Get("/huge-announced", [](const httplib::Request&, httplib::Response& response) {
+            hugeFailedAnswer(response, true);
+        });
+        m_server.Get("/huge-chunked", [](const httplib::Request&, httplib::Response& response) {
+            hugeFailedAnswer(response, false);
         });
         m_server.set_keep_alive_max_count(1000000);
         m_server.set_tcp_nodelay(true);
@@ -164,6 +203,48 @@ void bareCurlRequests(benchmark::State& state) {
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
+
+long peakRSSKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// One failed answer of 100 MB through APIHTTPClient: how much the process's peak memory grows and
+// how long its log line is. Peak memory only grows, so run each case alone:
+//   bench_transport --benchmark_filter=HugeFailedAnswer/announced
+void hugeFailedAnswerMemory(benchmark::State& state, const std::string& path) {
+    platform::RunLoop::main().bindToCurrentThread();
+    platform::Log::setEcho(false);
+    platform::Log::startCapture();
+    const std::string url = liveServer().url(path);
+    const long peakBefore = peakRSSKilobytes();
+    size_t logged = 0;
+    for (auto _ : state) {
+        platform::Log::clearCapture();
+        bool done = false;
+        APIHTTPClient::JSONFromURLWithString(
+            url, "GET", std::nullopt, std::nullopt, true,
+            [&](const auto&, ResponseKind, const auto&, const auto&) { done = true; });
+        if (!platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(60))) {
+            state.SkipWithError("the request did not end");
+            return;
+        }
+        for (const auto& line : platform::Log::capturedLines())
+            logged = std::max(logged, line.size());
+    }
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peakRSSKilobytes() - peakBefore) / 1024.0;
+    state.counters["longest_log_line_bytes"] = static_cast<double>(logged);
+}
+
+BENCHMARK_CAPTURE(hugeFailedAnswerMemory, announced, std::string("/huge-announced"))
+    ->Name("HugeFailedAnswer/announced")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(hugeFailedAnswerMemory, chunked, std::string("/huge-chunked"))
+    ->Name("HugeFailedAnswer/chunked")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(bareCurlRequests)
     ->Name("bareCurl/1000GET")

@@ -1,5 +1,7 @@
-// Arbitrary bytes as the answer of every endpoint: mapping never crashes, a mapping gives either an
-// envelope or an error, and an envelope that maps is written and read back to the same values.
+// Arbitrary bytes as the answer of every endpoint, read as the HTTP client reads them: mapping never
+// crashes, a mapping gives either an envelope or an error, and an envelope that maps is written and
+// read back to the same values. A general JSON reader (nlohmann::json) checks the decoding: what it
+// refuses is refused, and what both read they read alike.
 #include "model/InfoResponse.h"
 #include "model/LiveResponse.h"
 #include "model/MapResponse.h"
@@ -7,6 +9,7 @@
 #include "model/TokenResponse.h"
 #include "model/UserResponse.h"
 #include "model/VehiclesResponse.h"
+#include "platform/json/JSONDocument.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,14 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(live.record == nullptr);
         return 0;
     }
+    platform::ErrorPtr error;
+    const auto document = platform::JSONDocument::parse(text, error);
+    // The general reader also takes what the client refuses: nesting beyond the limit, bytes after
+    // a NUL.
+    if (!document)
+        return 0;
+    check(document->root().toNlohmann() == decoded);
     for (const auto modelClass : kModelClasses) {
-        const auto mapping = modelClass(decoded);
+        const auto mapping = modelClass(document->root());
         check((mapping.record != nullptr) != (mapping.error != nullptr));
         if (!mapping.record)
             continue;
         mapping.record->isValidResponse();
         const auto written = mapping.record->toJSON();
-        const auto again = modelClass(nlohmann::json::parse(mapping.record->toJSONString(), nullptr, false));
+        const auto rewritten = platform::JSONDocument::parse(mapping.record->toJSONString(), error);
+        check(rewritten != nullptr);
+        const auto again = modelClass(rewritten->root());
         check(again.record != nullptr);
         check(again.record->toJSON() == written);
         check(again.record->isValidResponse() == mapping.record->isValidResponse());

@@ -8,6 +8,14 @@ constexpr int64_t kSuccessCode = 200;
 
 const ModelClass APIResponse::modelClass = &mapEnvelope<APIResponse>;
 
+platform::JSONMapping<APIResponse> ModelClass::operator()(const nlohmann::json& answer) const {
+    platform::ErrorPtr error;
+    const auto document = platform::json_detail::documentOf(answer, error);
+    if (!document)
+        return error;
+    return m_map(document->root());
+}
+
 bool APIResponse::isValidResponse() const {
     return error && error->code == kSuccessCode;
 }

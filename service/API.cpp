@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/json/JSONDocument.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/net/URL.h"
 
@@ -53,8 +54,7 @@ MappedOutcome mapAnswer(const platform::ResponseObject& json, ResponseKind kind,
     if (!modelClass)
         return {nullptr, ResponseKindOK, nullptr};
     // An empty or non-JSON answer offers no object to map onto the envelope.
-    const nlohmann::json nothing;
-    auto mapping = modelClass(json.isJSON() ? json.jsonValue() : nothing);
+    auto mapping = json.isJSON() ? modelClass(json.jsonDocument().root()) : modelClass(nlohmann::json());
     if (!mapping.record)
         return {nullptr, ResponseKindInvalidData, mapping.error};
     if (!mapping.record->isValidResponse()) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/JSONResponseSerializer.h"
+#include "platform/net/NeverDestroyed.h"
 #include "platform/net/NetworkActivityIndicatorManager.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/net/OperationQueue.h"
@@ -31,6 +32,9 @@ constexpr const char* kLogError = "Error: ";
 constexpr const char* kNothingText = "(null)";
 // What stands in the log for a secret value.
 constexpr const char* kMask = "***";
+// The most of a failed answer's body that goes into its log line: enough to tell what the server
+// said, without copying or scanning a huge body.
+constexpr size_t kLoggedAnswerBytes = 4096;
 
 struct Settings {
     std::string contentType = APIHTTPClient::kAutomaticContentType;
@@ -46,8 +50,10 @@ struct State {
 };
 
 State& state() {
-    static State instance;
-    return instance;
+    // Never destroyed: requests are built on background threads, which may still run while the
+    // process exits.
+    static platform::NeverDestroyed<State> instance;
+    return instance.get();
 }
 
 Settings settings() {
@@ -99,10 +105,9 @@ platform::URL urlWithQuery(const platform::URL& url, const std::string& paramete
 
 std::shared_ptr<platform::HTTPRequestOperation>
 buildOperation(const std::string& urlString, const std::string& method,
-               const std::optional<APIHTTPClient::Parameters>& params,
-               const std::optional<std::string>& bodyData,
+               const std::optional<APIHTTPClient::Parameters>& params, std::optional<std::string> bodyData,
                const std::optional<APIHTTPClient::Headers>& headers, bool jsonResponse,
-               const APIHTTPClient::Completion& completion) {
+               const std::shared_ptr<const APIHTTPClient::Completion>& completion) {
     const Settings current = settings();
 
     auto url = platform::URL::URLWithString(urlString);
@@ -110,7 +115,7 @@ buildOperation(const std::string& urlString, const std::string& method,
         throw std::invalid_argument("no valid URL");
     std::optional<std::string> body;
     if (bodyData) {
-        body = bodyData;
+        body = std::move(bodyData);
     } else if (params) {
         std::string text = parameterText(*params);
         if (method == "GET")
@@ -142,11 +147,13 @@ buildOperation(const std::string& urlString, const std::string& method,
     operation->setCompletionBlockWithSuccess(
         [completion](const std::shared_ptr<platform::HTTPRequestOperation>& op,
                      const platform::ResponseObject& responseObject) {
-            if (completion)
-                completion(responseObject, ResponseKindOK, op->response(), nullptr);
+            if (*completion)
+                (*completion)(responseObject, ResponseKindOK, op->response(), nullptr);
         },
         [completion](const std::shared_ptr<platform::HTTPRequestOperation>& op,
-                     const platform::ErrorPtr& error) { APIHTTPClient::handleError(error, op, completion); });
+                     const platform::ErrorPtr& error) {
+            APIHTTPClient::handleError(error, op, *completion);
+        });
     return operation;
 }
 
@@ -308,10 +315,16 @@ std::string maskFormSecrets(std::string_view text) {
     return out;
 }
 
-std::string maskedAnswerText(const std::optional<std::string>& text) {
+// The beginning of the answer's text with its secrets masked, and the size of the whole body when
+// that is more.
+std::string loggedAnswerText(const std::shared_ptr<platform::HTTPRequestOperation>& operation) {
+    const auto text = operation ? operation->responseStringPrefix(kLoggedAnswerBytes) : std::nullopt;
     if (!text)
         return kNothingText;
-    return maskFormSecrets(maskJSONSecrets(*text));
+    std::string logged = maskFormSecrets(maskJSONSecrets(*text));
+    if (const size_t length = operation->responseDataLength(); length > kLoggedAnswerBytes)
+        logged += "... (" + std::to_string(length) + " bytes)";
+    return logged;
 }
 
 } // namespace
@@ -428,21 +441,22 @@ void APIHTTPClient::JSONFromURLWithStringOrBodyData(const std::string& urlString
                                                     const std::optional<Headers>& headers, bool jsonResponse,
                                                     Completion completion) {
     initialize();
-    platform::dispatchGlobal(
-        [urlString, method, params, bodyData, headers, jsonResponse, completion = std::move(completion)] {
-            try {
-                auto operation =
-                    buildOperation(urlString, method, params, bodyData, headers, jsonResponse, completion);
-                platform::OperationQueue::mainQueue().addOperation(operation);
-            } catch (...) {
-                // The request is abandoned; its caller still hears of it, once.
-                if (completion) {
-                    platform::dispatchMain([completion] {
-                        completion(platform::ResponseObject(), ResponseKindUnexpected, nullptr, nullptr);
-                    });
-                }
+    auto shared = std::make_shared<const Completion>(std::move(completion));
+    platform::dispatchGlobal([urlString, method, params, bodyData, headers, jsonResponse,
+                              completion = std::move(shared)]() mutable {
+        try {
+            auto operation = buildOperation(urlString, method, params, std::move(bodyData), headers,
+                                            jsonResponse, completion);
+            platform::OperationQueue::mainQueue().addOperation(operation);
+        } catch (...) {
+            // The request is abandoned; its caller still hears of it, once.
+            if (*completion) {
+                platform::dispatchMain([completion] {
+                    (*completion)(platform::ResponseObject(), ResponseKindUnexpected, nullptr, nullptr);
+                });
             }
-        });
+        }
+    });
 }
 
 void APIHTTPClient::handleError(const platform::ErrorPtr& error,
@@ -470,8 +484,7 @@ void APIHTTPClient::handleError(const platform::ErrorPtr& error,
         platform::Log::write(kLogError + describe(error));
         kind = ResponseKindUnexpected;
     }
-    platform::Log::write(maskedAnswerText(operation ? operation->responseString() : std::nullopt) + ", " +
-                         std::to_string(status));
+    platform::Log::write(loggedAnswerText(operation) + ", " + std::to_string(status));
     if (completion)
         completion(operation ? operation->responseObject() : platform::ResponseObject(), kind, response,
                    error);

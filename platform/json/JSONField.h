@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/json/JSONDocument.h"
+
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,7 +42,7 @@ struct JSONField {
     JSONFieldKind kind;
     JSONPresence presence;
     // Fills the member from a present, non-null value; on failure says why in `failure`.
-    JSONReadOutcome (*read)(JSONModel& record, const nlohmann::json& value, std::string& failure);
+    JSONReadOutcome (*read)(JSONModel& record, const JSONValue& value, std::string& failure);
     // Puts the member's value into `out`; false when the member holds no value.
     bool (*write)(const JSONModel& record, nlohmann::json& out);
 };
@@ -47,18 +50,22 @@ struct JSONField {
 namespace json_detail {
 
 // Fills `record` field by field from `value`; false with the reason (a key path and a problem)
-// when the value does not map.
-bool mapFields(JSONModel& record, std::span<const JSONField> fields, const nlohmann::json& value,
-               std::string& failure);
-// The same for a whole record, as the mapper's entry: never throws for any JSON value.
-bool mapRecord(JSONModel& record, std::span<const JSONField> fields, const nlohmann::json& value,
+// when the value does not map. Never throws for any JSON value.
+bool mapFields(JSONModel& record, std::span<const JSONField> fields, const JSONValue& value,
                std::string& failure);
 nlohmann::json writeFields(const JSONModel& record, std::span<const JSONField> fields);
 
-JSONReadOutcome readInteger(const nlohmann::json& value, int64_t& out, std::string& failure);
-JSONReadOutcome readText(const nlohmann::json& value, std::string& out, std::string& failure);
-JSONReadOutcome notAnArray(std::string& failure);
-void prefixListIndex(size_t index, std::string& failure);
+JSONReadOutcome readInteger(const JSONValue& value, int64_t& out, std::string& failure);
+JSONReadOutcome readText(const JSONValue& value, std::string& out, std::string& failure);
+
+// Reads a list: `begin` gets the number of elements, then `element` each element in order; an
+// element it refuses fails the whole list, and so does a value that is no array.
+struct ListReader {
+    void* context;
+    void (*begin)(void* context, size_t count);
+    bool (*element)(void* context, const JSONValue& value, std::string& failure);
+};
+JSONReadOutcome readList(const JSONValue& value, const ListReader& reader, std::string& failure);
 
 template <class T> struct Member;
 template <class Owner, class Value> struct Member<Value Owner::*> {
@@ -71,7 +78,7 @@ template <class V> struct Slot;
 
 template <> struct Slot<int64_t> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Integer;
-    static JSONReadOutcome read(const nlohmann::json& value, int64_t& out, std::string& failure) {
+    static JSONReadOutcome read(const JSONValue& value, int64_t& out, std::string& failure) {
         return readInteger(value, out, failure);
     }
     static bool write(const int64_t& in, nlohmann::json& out) {
@@ -82,7 +89,7 @@ template <> struct Slot<int64_t> {
 
 template <> struct Slot<std::string> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Text;
-    static JSONReadOutcome read(const nlohmann::json& value, std::string& out, std::string& failure) {
+    static JSONReadOutcome read(const JSONValue& value, std::string& out, std::string& failure) {
         return readText(value, out, failure);
     }
     static bool write(const std::string& in, nlohmann::json& out) {
@@ -93,7 +100,7 @@ template <> struct Slot<std::string> {
 
 template <> struct Slot<std::optional<std::string>> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Text;
-    static JSONReadOutcome read(const nlohmann::json& value, std::optional<std::string>& out,
+    static JSONReadOutcome read(const JSONValue& value, std::optional<std::string>& out,
                                 std::string& failure) {
         std::string text;
         const auto outcome = readText(value, text, failure);
@@ -111,7 +118,7 @@ template <> struct Slot<std::optional<std::string>> {
 
 template <class X> struct Slot<std::shared_ptr<X>> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Record;
-    static JSONReadOutcome read(const nlohmann::json& value, std::shared_ptr<X>& out, std::string& failure) {
+    static JSONReadOutcome read(const JSONValue& value, std::shared_ptr<X>& out, std::string& failure) {
         auto record = std::make_shared<X>();
         if (!mapFields(*record, X::allJSONFields(), value, failure))
             return JSONReadOutcome::RecordFailed;
@@ -128,24 +135,28 @@ template <class X> struct Slot<std::shared_ptr<X>> {
 
 template <class X> struct Slot<std::vector<std::shared_ptr<X>>> {
     static constexpr JSONFieldKind kind = JSONFieldKind::RecordList;
-    static JSONReadOutcome read(const nlohmann::json& value, std::vector<std::shared_ptr<X>>& out,
+    static JSONReadOutcome read(const JSONValue& value, std::vector<std::shared_ptr<X>>& out,
                                 std::string& failure) {
-        if (!value.is_array())
-            return notAnArray(failure);
-        std::vector<std::shared_ptr<X>> items;
-        items.reserve(value.size());
-        const auto fields = X::allJSONFields();
-        for (const auto& element : value) {
-            auto record = std::make_shared<X>();
-            // One element that does not map fails the whole list.
-            if (!mapFields(*record, fields, element, failure)) {
-                prefixListIndex(items.size(), failure);
-                return JSONReadOutcome::Invalid;
-            }
-            items.push_back(std::move(record));
-        }
-        out = std::move(items);
-        return JSONReadOutcome::Filled;
+        struct Context {
+            std::vector<std::shared_ptr<X>> items;
+            std::span<const JSONField> fields = X::allJSONFields();
+        } context;
+        const ListReader reader{
+            &context,
+            [](void* c, size_t count) { static_cast<Context*>(c)->items.reserve(count); },
+            [](void* c, const JSONValue& element, std::string& failure) {
+                auto& list = *static_cast<Context*>(c);
+                auto record = std::make_shared<X>();
+                if (!mapFields(*record, list.fields, element, failure))
+                    return false;
+                list.items.push_back(std::move(record));
+                return true;
+            },
+        };
+        const auto outcome = readList(value, reader, failure);
+        if (outcome == JSONReadOutcome::Filled)
+            out = std::move(context.items);
+        return outcome;
     }
     static bool write(const std::vector<std::shared_ptr<X>>& in, nlohmann::json& out) {
         out = nlohmann::json::array();
@@ -164,7 +175,7 @@ template <class X> struct Slot<std::vector<std::shared_ptr<X>>> {
 template <class X> struct Slot<std::optional<std::vector<std::shared_ptr<X>>>> {
     using List = std::vector<std::shared_ptr<X>>;
     static constexpr JSONFieldKind kind = JSONFieldKind::RecordList;
-    static JSONReadOutcome read(const nlohmann::json& value, std::optional<List>& out, std::string& failure) {
+    static JSONReadOutcome read(const JSONValue& value, std::optional<List>& out, std::string& failure) {
         List items;
         const auto outcome = Slot<List>::read(value, items, failure);
         if (outcome == JSONReadOutcome::Filled)
@@ -181,7 +192,7 @@ template <auto M> struct FieldOps {
     using Value = typename Member<decltype(M)>::ValueType;
     static constexpr JSONFieldKind kind = Slot<Value>::kind;
 
-    static JSONReadOutcome read(JSONModel& record, const nlohmann::json& value, std::string& failure) {
+    static JSONReadOutcome read(JSONModel& record, const JSONValue& value, std::string& failure) {
         return Slot<Value>::read(value, static_cast<Owner&>(record).*M, failure);
     }
     static bool write(const JSONModel& record, nlohmann::json& out) {

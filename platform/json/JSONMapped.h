@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/json/JSONDocument.h"
 #include "platform/json/JSONField.h"
 #include "platform/json/JSONModel.h"
 
@@ -35,21 +36,31 @@ public:
     }
 
     // Maps a decoded JSON value onto a new record.
-    static JSONMapping<Self> fromJSON(const nlohmann::json& value) {
+    static JSONMapping<Self> fromJSON(const JSONValue& value) {
         auto record = std::make_shared<Self>();
         std::string failure;
-        if (!json_detail::mapRecord(*record, allJSONFields(), value, failure))
+        if (!json_detail::mapFields(*record, allJSONFields(), value, failure))
             return json_detail::mappingError(failure);
         return record;
     }
 
-    // Parses UTF-8 JSON text and maps it; text that is not JSON gives no record.
+    // Maps a value built in code (tests, tools): it is written as text and read back as an answer
+    // would be.
+    static JSONMapping<Self> fromJSON(const nlohmann::json& value) {
+        ErrorPtr error;
+        const auto document = json_detail::documentOf(value, error);
+        if (!document)
+            return error;
+        return fromJSON(document->root());
+    }
+
+    // Decodes UTF-8 JSON text and maps it; text that is not JSON gives no record.
     static JSONMapping<Self> fromJSONString(std::string_view text) {
         ErrorPtr error;
-        const auto value = json_detail::parseText(text, error);
-        if (error)
+        const auto document = JSONDocument::parse(text, error);
+        if (!document)
             return error;
-        return fromJSON(value);
+        return fromJSON(document->root());
     }
 
     nlohmann::json toJSON() const override { return json_detail::writeFields(*this, allJSONFields()); }

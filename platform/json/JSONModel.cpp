@@ -1,9 +1,13 @@
 #include "platform/json/JSONModel.h"
 
 #include "platform/foundation/Numbers.h"
+#include "platform/json/JSONDocument.h"
+#include "platform/json/JSONElement.h"
 #include "platform/json/JSONField.h"
 
-#include <limits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +27,8 @@ namespace json_detail {
 
 namespace {
 
+using simdjson::dom::element_type;
+
 // Failures are built as "<key path>: <problem>"; a problem of the value itself starts with ": "
 // until a caller puts the key in front of it.
 void prefixKey(std::string_view key, std::string& failure) {
@@ -32,37 +38,103 @@ void prefixKey(std::string_view key, std::string& failure) {
     failure.insert(0, path);
 }
 
-// Required keys are checked before anything else, so a missing one is what a failure reports.
-bool missingRequiredKey(std::span<const JSONField> fields, const json::object_t& object,
-                        std::string& failure) {
-    for (const auto& field : fields) {
-        if (field.presence == JSONPresence::Required && object.find(field.key) == object.end()) {
-            failure = std::string(field.key) + ": required key missing";
-            return true;
+void prefixListIndex(size_t index, std::string& failure) {
+    const bool hasPath = !failure.empty() && failure.front() != ':';
+    failure.insert(0, "[" + std::to_string(index) + "]" + (hasPath ? "." : ""));
+}
+
+// The member of an object under each field's key. A key that appears more than once counts with
+// its last value, as general JSON readers take it.
+class FieldValues {
+public:
+    static constexpr size_t kMaximumFields = 256;
+
+    FieldValues(std::span<const JSONField> fields, const simdjson::dom::object& object) : m_fields(fields) {
+        if (fields.size() > kInline)
+            m_more.resize(fields.size());
+        size_t expected = 0;
+        for (const auto member : object) {
+            // Answers usually list their keys in the order of the table: look there first.
+            size_t index =
+                expected < fields.size() && fields[expected].key == member.key ? expected : find(member.key);
+            if (index == fields.size())
+                continue;
+            store(index, member.value);
+            m_present[index / 64] |= uint64_t{1} << (index % 64);
+            expected = index + 1;
         }
     }
-    return false;
-}
+
+    bool present(size_t index) const { return (m_present[index / 64] >> (index % 64)) & 1; }
+    simdjson::dom::element value(size_t index) const {
+        if (index >= kInline)
+            return m_more[index];
+        simdjson::dom::element element;
+        std::memcpy(static_cast<void*>(&element), m_inline + index * sizeof element, sizeof element);
+        return element;
+    }
+
+    // Required keys are checked before anything else, so a missing one is what a failure reports.
+    bool missingRequiredKey(std::string& failure) const {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i].presence == JSONPresence::Required && !present(i)) {
+                failure = std::string(m_fields[i].key) + ": required key missing";
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kInline = 32;
+
+    size_t find(std::string_view key) const {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i].key == key)
+                return i;
+        }
+        return m_fields.size();
+    }
+    void store(size_t index, const simdjson::dom::element& element) {
+        if (index >= kInline)
+            m_more[index] = element;
+        else
+            std::memcpy(m_inline + index * sizeof element, static_cast<const void*>(&element),
+                        sizeof element);
+    }
+
+    std::span<const JSONField> m_fields;
+    // Left unset: only the slots of present keys are written and read, and records are many.
+    alignas(simdjson::dom::element) unsigned char m_inline[kInline * sizeof(simdjson::dom::element)];
+    std::vector<simdjson::dom::element> m_more;
+    // Presence bits; mapFields refuses tables of more fields than they hold.
+    uint64_t m_present[kMaximumFields / 64] = {};
+};
 
 } // namespace
 
-bool mapFields(JSONModel& record, std::span<const JSONField> fields, const json& value,
+bool mapFields(JSONModel& record, std::span<const JSONField> fields, const JSONValue& value,
                std::string& failure) {
-    const auto* object = value.get_ptr<const json::object_t*>();
-    if (!object) {
+    simdjson::dom::object object;
+    if (element(value).get_object().get(object) != simdjson::SUCCESS) {
         failure = ": not a JSON object";
         return false;
     }
-    for (const auto& field : fields) {
-        const auto it = object->find(field.key);
-        if (it == object->end() || it->second.is_null()) {
+    if (fields.size() > FieldValues::kMaximumFields) {
+        failure = ": record too large for the mapper";
+        return false;
+    }
+    const FieldValues values(fields, object);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto& field = fields[i];
+        if (!values.present(i) || values.value(i).is_null()) {
             if (field.presence == JSONPresence::Optional)
                 continue;
-            if (!missingRequiredKey(fields, *object, failure))
+            if (!values.missingRequiredKey(failure))
                 failure = std::string(field.key) + ": required value is null";
             return false;
         }
-        switch (field.read(record, it->second, failure)) {
+        switch (field.read(record, json_detail::value(values.value(i)), failure)) {
         case JSONReadOutcome::Filled:
             break;
         case JSONReadOutcome::RecordFailed:
@@ -72,23 +144,13 @@ bool mapFields(JSONModel& record, std::span<const JSONField> fields, const json&
             }
             [[fallthrough]];
         case JSONReadOutcome::Invalid:
-            if (missingRequiredKey(fields, *object, failure))
+            if (values.missingRequiredKey(failure))
                 return false;
             prefixKey(field.key, failure);
             return false;
         }
     }
     return true;
-}
-
-bool mapRecord(JSONModel& record, std::span<const JSONField> fields, const json& value,
-               std::string& failure) {
-    try {
-        return mapFields(record, fields, value, failure);
-    } catch (const json::exception& exception) {
-        failure = std::string(": ") + exception.what();
-        return false;
-    }
 }
 
 json writeFields(const JSONModel& record, std::span<const JSONField> fields) {
@@ -104,58 +166,64 @@ json writeFields(const JSONModel& record, std::span<const JSONField> fields) {
     return result;
 }
 
-JSONReadOutcome readInteger(const json& value, int64_t& out, std::string& failure) {
-    switch (value.type()) {
-    case json::value_t::number_integer:
-        out = *value.get_ptr<const json::number_integer_t*>();
+JSONReadOutcome readInteger(const JSONValue& value, int64_t& out, std::string& failure) {
+    const auto number = element(value);
+    switch (number.type()) {
+    case element_type::INT64:
+        out = number.get_int64().value_unsafe();
         return JSONReadOutcome::Filled;
-    case json::value_t::number_unsigned: {
-        const auto number = *value.get_ptr<const json::number_unsigned_t*>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            failure = ": integer beyond 64 bits";
-            return JSONReadOutcome::Invalid;
-        }
-        out = static_cast<int64_t>(number);
-        return JSONReadOutcome::Filled;
-    }
-    case json::value_t::number_float:
+    case element_type::UINT64:
+        // Only integers that do not fit a signed 64-bit integer are read as unsigned.
+        failure = ": integer beyond 64 bits";
+        return JSONReadOutcome::Invalid;
+    case element_type::DOUBLE:
         // Also integers too large for 64 bits arrive as floating-point numbers.
         failure = ": not an integer";
         return JSONReadOutcome::Invalid;
     default:
-        failure = std::string(": expected an integer, found ") + value.type_name();
+        failure = std::string(": expected an integer, found ") + typeName(number.type());
         return JSONReadOutcome::Invalid;
     }
 }
 
-JSONReadOutcome readText(const json& value, std::string& out, std::string& failure) {
-    switch (value.type()) {
-    case json::value_t::string:
-        out = *value.get_ptr<const json::string_t*>();
+JSONReadOutcome readText(const JSONValue& value, std::string& out, std::string& failure) {
+    const auto text = element(value);
+    switch (text.type()) {
+    case element_type::STRING:
+        out = text.get_string().value_unsafe();
         return JSONReadOutcome::Filled;
-    case json::value_t::number_integer:
-        out = numberToText(static_cast<int64_t>(*value.get_ptr<const json::number_integer_t*>()));
+    case element_type::INT64:
+        out = numberToText(text.get_int64().value_unsafe());
         return JSONReadOutcome::Filled;
-    case json::value_t::number_unsigned:
-        out = numberToText(static_cast<uint64_t>(*value.get_ptr<const json::number_unsigned_t*>()));
+    case element_type::UINT64:
+        out = numberToText(text.get_uint64().value_unsafe());
         return JSONReadOutcome::Filled;
-    case json::value_t::number_float:
-        out = numberToText(static_cast<double>(*value.get_ptr<const json::number_float_t*>()));
+    case element_type::DOUBLE:
+        out = numberToText(text.get_double().value_unsafe());
         return JSONReadOutcome::Filled;
     default:
-        failure = std::string(": expected a text, found ") + value.type_name();
+        failure = std::string(": expected a text, found ") + typeName(text.type());
         return JSONReadOutcome::Invalid;
     }
 }
 
-JSONReadOutcome notAnArray(std::string& failure) {
-    failure = ": not an array";
-    return JSONReadOutcome::Invalid;
-}
-
-void prefixListIndex(size_t index, std::string& failure) {
-    const bool hasPath = !failure.empty() && failure.front() != ':';
-    failure.insert(0, "[" + std::to_string(index) + "]" + (hasPath ? "." : ""));
+JSONReadOutcome readList(const JSONValue& value, const ListReader& reader, std::string& failure) {
+    simdjson::dom::array array;
+    if (element(value).get_array().get(array) != simdjson::SUCCESS) {
+        failure = ": not an array";
+        return JSONReadOutcome::Invalid;
+    }
+    reader.begin(reader.context, array.size());
+    size_t index = 0;
+    for (const auto item : array) {
+        // One element that does not map fails the whole list.
+        if (!reader.element(reader.context, json_detail::value(item), failure)) {
+            prefixListIndex(index, failure);
+            return JSONReadOutcome::Invalid;
+        }
+        ++index;
+    }
+    return JSONReadOutcome::Filled;
 }
 
 ErrorPtr mappingError(const std::string& failure) {
@@ -166,16 +234,16 @@ ErrorPtr mappingError(const std::string& failure) {
                                    "The JSON does not fit the record (" + where + ")");
 }
 
-json parseText(std::string_view text, ErrorPtr& error) {
+std::shared_ptr<const JSONDocument> documentOf(const json& value, ErrorPtr& error) {
+    std::string text;
     try {
-        auto value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-        if (!value.is_discarded())
-            return value;
+        text = value.dump();
     } catch (const json::exception&) {
+        error = std::make_shared<Error>(kJSONModelErrorDomain, kJSONModelErrorInvalidJSON,
+                                        "The value cannot be written as JSON");
+        return nullptr;
     }
-    error = std::make_shared<Error>(kJSONModelErrorDomain, kJSONModelErrorInvalidJSON,
-                                    "The text is not valid JSON");
-    return nullptr;
+    return JSONDocument::parse(text, error);
 }
 
 } // namespace json_detail

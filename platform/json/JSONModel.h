@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class JSONDocument;
+
 inline constexpr const char* kJSONModelErrorDomain = "JSONModelErrorDomain";
 // The text is not JSON at all.
 inline constexpr int64_t kJSONModelErrorInvalidJSON = 1;
@@ -55,8 +57,8 @@ template <class T> struct JSONMapping {
 namespace json_detail {
 
 ErrorPtr mappingError(const std::string& failure);
-// Parses UTF-8 JSON text without throwing; `error` is set when the text is not JSON.
-nlohmann::json parseText(std::string_view text, ErrorPtr& error);
+// A value built in code, written as text and decoded again; `error` is set when it cannot be.
+std::shared_ptr<const JSONDocument> documentOf(const nlohmann::json& value, ErrorPtr& error);
 
 } // namespace json_detail
 

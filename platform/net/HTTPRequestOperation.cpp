@@ -8,6 +8,9 @@ namespace platform {
 
 namespace {
 
+// A constant-initialized atomic: nothing to construct or destroy around the threads that read it.
+std::atomic<double> resourceTimeout{HTTPRequestOperation::kDefaultResourceTimeoutInterval};
+
 bool isValidUTF8(std::string_view text) {
     static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     size_t i = 0;
@@ -47,6 +50,22 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
+// At most the first `length` bytes, without the start of a character that they would cut.
+std::string_view utf8Prefix(std::string_view bytes, size_t length) {
+    bytes = bytes.substr(0, length);
+    // A character is at most four bytes: look back that far for the first byte of the last one.
+    for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte
+        const size_t needed = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        if (needed > back)
+            bytes.remove_suffix(back);
+        break;
+    }
+    return bytes;
+}
+
 std::string latin1ToUTF8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -65,6 +84,14 @@ std::string latin1ToUTF8(std::string_view bytes) {
 
 HTTPRequestOperation::HTTPRequestOperation(URLRequest request)
     : m_request(std::move(request)), m_serializer(HTTPResponseSerializer::serializer()) {}
+
+void HTTPRequestOperation::setResourceTimeoutInterval(double seconds) {
+    resourceTimeout = seconds > 0 ? seconds : kDefaultResourceTimeoutInterval;
+}
+
+double HTTPRequestOperation::resourceTimeoutInterval() {
+    return resourceTimeout;
+}
 
 void HTTPRequestOperation::setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer) {
     m_serializer = serializer ? std::move(serializer) : HTTPResponseSerializer::serializer();
@@ -120,18 +147,40 @@ std::shared_ptr<const HTTPURLResponse> HTTPRequestOperation::response() const {
 
 std::optional<std::string> HTTPRequestOperation::responseData() const {
     std::lock_guard lock(m_mutex);
-    return m_result.data;
+    if (!m_result.data)
+        return std::nullopt;
+    return *m_result.data;
+}
+
+size_t HTTPRequestOperation::responseDataLength() const {
+    std::lock_guard lock(m_mutex);
+    return m_result.data ? m_result.data->size() : 0;
 }
 
 std::optional<std::string> HTTPRequestOperation::responseString() const {
-    std::lock_guard lock(m_mutex);
-    if (!m_result.data || !m_result.response)
+    return responseStringPrefix(std::string::npos);
+}
+
+std::optional<std::string> HTTPRequestOperation::responseStringPrefix(size_t maximumBytes) const {
+    std::shared_ptr<const std::string> data;
+    std::shared_ptr<const HTTPURLResponse> response;
+    {
+        std::lock_guard lock(m_mutex);
+        data = m_result.data;
+        response = m_result.response;
+    }
+    if (!data || !response)
         return std::nullopt;
-    if (isValidUTF8(*m_result.data))
-        return m_result.data;
-    const auto charset = m_result.response->textEncodingName();
-    if (charset && (*charset == "iso-8859-1" || *charset == "latin1" || *charset == "iso_8859-1"))
-        return latin1ToUTF8(*m_result.data);
+    std::string_view bytes(*data);
+    if (bytes.size() > maximumBytes)
+        bytes = utf8Prefix(bytes, maximumBytes);
+    if (isValidUTF8(bytes))
+        return std::string(bytes);
+    const auto charset = response->textEncodingName();
+    if (charset && (*charset == "iso-8859-1" || *charset == "latin1" || *charset == "iso_8859-1")) {
+        bytes = std::string_view(*data).substr(0, maximumBytes);
+        return latin1ToUTF8(bytes);
+    }
     return std::nullopt;
 }
 

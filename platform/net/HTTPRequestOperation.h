@@ -27,7 +27,17 @@ public:
     using FailureBlock =
         std::function<void(const std::shared_ptr<HTTPRequestOperation>& operation, const ErrorPtr& error)>;
 
+    // The longest a whole exchange may take, however steadily bytes arrive: a request still
+    // running then fails with kURLErrorTimedOut. Generous, so that no honest slow answer meets it;
+    // the request's own time-out stays the limit for a silence.
+    static constexpr double kDefaultResourceTimeoutInterval = 300.0;
+
     explicit HTTPRequestOperation(URLRequest request);
+
+    // A setting of the HTTP client, for operations that start afterwards (any thread); a value
+    // that is not positive restores the default.
+    static void setResourceTimeoutInterval(double seconds);
+    static double resourceTimeoutInterval();
 
     const URLRequest& request() const { return m_request; }
 
@@ -53,9 +63,14 @@ public:
     std::shared_ptr<const HTTPURLResponse> response() const;
     // The body bytes, or nothing when no HTTP answer arrived.
     std::optional<std::string> responseData() const;
+    // The number of body bytes received (0 when no HTTP answer arrived).
+    size_t responseDataLength() const;
     // The body as text (UTF-8, or Latin-1 when the answer names that charset), or nothing when
     // no HTTP answer arrived or the body is no such text.
     std::optional<std::string> responseString() const;
+    // The same of at most the body's first maximumBytes bytes, cut where a character ends; only
+    // those bytes are read.
+    std::optional<std::string> responseStringPrefix(size_t maximumBytes) const;
     // The answer object of the serializer; nothing after a transfer failure.
     ResponseObject responseObject() const;
     ErrorPtr error() const;
@@ -65,7 +80,8 @@ private:
 
     struct Result {
         std::shared_ptr<const HTTPURLResponse> response;
-        std::optional<std::string> data;
+        // The body, shared with a raw answer object; null when no HTTP answer arrived.
+        std::shared_ptr<const std::string> data;
         ResponseObject responseObject;
         ErrorPtr error;
         bool cancelled = false;

@@ -2,18 +2,19 @@
 
 #include "platform/net/URLError.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::shared_ptr<const HTTPResponseSerializer> HTTPResponseSerializer::serializer() {
-    static const auto shared = std::make_shared<const HTTPResponseSerializer>();
-    return shared;
+    return std::make_shared<const HTTPResponseSerializer>();
 }
 
 ErrorPtr HTTPResponseSerializer::validateResponse(const HTTPURLResponse& response,
                                                   const std::string& data) const {
-    if (const auto* types = acceptableContentTypes(); types && !data.empty()) {
+    if (const auto types = acceptableContentTypes(); types && !data.empty()) {
         const std::string type = response.MIMEType();
-        if (!types->count(type)) {
+        if (std::find(types->begin(), types->end(), type) == types->end()) {
             return std::make_shared<const Error>(kResponseSerializationErrorDomain,
                                                  kURLErrorCannotDecodeContentData,
                                                  "Request failed: unacceptable content-type: " + type);
@@ -28,11 +29,10 @@ ErrorPtr HTTPResponseSerializer::validateResponse(const HTTPURLResponse& respons
     return nullptr;
 }
 
-ResponseObject HTTPResponseSerializer::responseObjectForResponse(const HTTPURLResponse& response,
-                                                                 const std::string& data,
-                                                                 ErrorPtr& error) const {
-    error = validateResponse(response, data);
-    if (data.empty())
+ResponseObject HTTPResponseSerializer::responseObjectForResponse(
+    const HTTPURLResponse& response, const std::shared_ptr<const std::string>& data, ErrorPtr& error) const {
+    error = validateResponse(response, *data);
+    if (data->empty())
         return {};
     return ResponseObject::data(data);
 }

@@ -2,33 +2,15 @@
 
 #include "platform/net/URLError.h"
 
-#include <nlohmann/json.hpp>
+#include <array>
 
 namespace platform {
 
 namespace {
 
-int nestingDepth(const std::string& text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
+// A constant without a destructor: the network thread reads it until the very end of the process.
+constexpr std::array<std::string_view, 3> kJSONContentTypes = {"application/json", "text/json",
+                                                               "text/javascript"};
 
 ErrorPtr corruptDataError() {
     return std::make_shared<const Error>(kCocoaErrorDomain, kPropertyListReadCorruptError,
@@ -38,36 +20,29 @@ ErrorPtr corruptDataError() {
 } // namespace
 
 std::shared_ptr<const JSONResponseSerializer> JSONResponseSerializer::serializer() {
-    static const auto shared = std::make_shared<const JSONResponseSerializer>();
-    return shared;
+    return std::make_shared<const JSONResponseSerializer>();
 }
 
-const std::set<std::string>* JSONResponseSerializer::acceptableContentTypes() const {
-    static const std::set<std::string> types = {"application/json", "text/json", "text/javascript"};
-    return &types;
+std::optional<std::span<const std::string_view>> JSONResponseSerializer::acceptableContentTypes() const {
+    return std::span<const std::string_view>(kJSONContentTypes);
 }
 
-ResponseObject JSONResponseSerializer::responseObjectForResponse(const HTTPURLResponse& response,
-                                                                 const std::string& data,
-                                                                 ErrorPtr& error) const {
-    error = validateResponse(response, data);
+ResponseObject JSONResponseSerializer::responseObjectForResponse(
+    const HTTPURLResponse& response, const std::shared_ptr<const std::string>& data, ErrorPtr& error) const {
+    error = validateResponse(response, *data);
     if (error && error->code == kURLErrorCannotDecodeContentData)
         return {};
-    if (data.empty())
+    if (data->empty())
         return {};
-    if (nestingDepth(data) > kMaximumNestingDepth) {
+    ErrorPtr decodeError;
+    auto document = JSONDocument::parse(*data, decodeError);
+    if (!document || (!document->root().isObject() && !document->root().isArray())) {
+        // Undecodable text and top-level scalars alike.
         if (!error)
             error = corruptDataError();
         return {};
     }
-    nlohmann::json value = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object() && !value.is_array()) {
-        // Discarded (unparsable) text and top-level scalars alike.
-        if (!error)
-            error = corruptDataError();
-        return {};
-    }
-    return ResponseObject::json(std::move(value));
+    return ResponseObject::json(std::move(document));
 }
 
 } // namespace platform

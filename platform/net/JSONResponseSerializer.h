@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/json/JSONDocument.h"
 #include "platform/net/HTTPResponseSerializer.h"
 
 namespace platform {
@@ -16,12 +17,13 @@ inline constexpr int64_t kPropertyListReadCorruptError = 3840;
 class JSONResponseSerializer : public HTTPResponseSerializer {
 public:
     // Deeper nesting is refused as undecodable rather than trusted to every later reader.
-    static constexpr int kMaximumNestingDepth = 512;
+    static constexpr size_t kMaximumNestingDepth = JSONDocument::kMaximumNestingDepth;
 
     static std::shared_ptr<const JSONResponseSerializer> serializer();
 
-    const std::set<std::string>* acceptableContentTypes() const override;
-    ResponseObject responseObjectForResponse(const HTTPURLResponse& response, const std::string& data,
+    std::optional<std::span<const std::string_view>> acceptableContentTypes() const override;
+    ResponseObject responseObjectForResponse(const HTTPURLResponse& response,
+                                             const std::shared_ptr<const std::string>& data,
                                              ErrorPtr& error) const override;
 };
 

@@ -1,10 +1,13 @@
 #include "platform/net/NetworkActivityIndicatorManager.h"
 
+#include "platform/net/NeverDestroyed.h"
+
 namespace platform {
 
 NetworkActivityIndicatorManager& NetworkActivityIndicatorManager::sharedManager() {
-    static NetworkActivityIndicatorManager manager;
-    return manager;
+    // Never destroyed: request and network threads use it while the process exits.
+    static NeverDestroyed<NetworkActivityIndicatorManager> manager;
+    return manager.get();
 }
 
 void NetworkActivityIndicatorManager::decrementActivityCount() {

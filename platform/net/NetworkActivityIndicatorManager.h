@@ -4,6 +4,8 @@
 
 namespace platform {
 
+template <class T> class NeverDestroyed;
+
 // The network activity indicator: counts the requests of the HTTP client that are running and,
 // while switched on, shows whenever one runs. A display reads isNetworkActivityIndicatorVisible.
 class NetworkActivityIndicatorManager {
@@ -21,6 +23,7 @@ public:
     void decrementActivityCount();
 
 private:
+    friend class NeverDestroyed<NetworkActivityIndicatorManager>;
     NetworkActivityIndicatorManager() = default;
 
     std::atomic<bool> m_enabled{false};

@@ -1,5 +1,7 @@
 #include "platform/net/NetworkReachabilityManager.h"
 
+#include "platform/net/NeverDestroyed.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetworkThread.h"
 
@@ -71,8 +73,9 @@ int openInterfaceWatch() {
 } // namespace
 
 NetworkReachabilityManager& NetworkReachabilityManager::sharedManager() {
-    static NetworkReachabilityManager manager;
-    return manager;
+    // Never destroyed: request and network threads use it while the process exits.
+    static NeverDestroyed<NetworkReachabilityManager> manager;
+    return manager.get();
 }
 
 NetworkReachabilityManager::Status NetworkReachabilityManager::currentStatus() const {

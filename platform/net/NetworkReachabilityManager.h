@@ -9,6 +9,8 @@
 
 namespace platform {
 
+template <class T> class NeverDestroyed;
+
 // Tells whether the network is reachable. Once started, it decides on the network thread
 // whether this machine has a route to the monitored host (any default route when no host is
 // set; a loopback host is reachable while the loopback interface is up) and decides again
@@ -42,6 +44,7 @@ public:
     Status currentStatus() const;
 
 private:
+    friend class NeverDestroyed<NetworkReachabilityManager>;
     NetworkReachabilityManager() = default;
     void beginMonitoringOnNetworkThread();
     void report(Status status);

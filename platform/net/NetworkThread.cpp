@@ -1,17 +1,21 @@
 #include "platform/net/NetworkThread.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/json/JSONDocument.h"
 #include "platform/net/HTTPRequestOperation.h"
-#include "platform/net/JSONResponseSerializer.h"
 #include "platform/net/NetworkActivityIndicatorManager.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/net/URLError.h"
 
 #include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace platform {
@@ -23,8 +27,11 @@ struct NetworkThread::Transfer {
     std::string received;
     HTTPHeaderFields responseHeaders;
     bool sizeExceeded = false;
+    bool bodySized = false;
     std::chrono::steady_clock::time_point lastActivity;
     std::chrono::steady_clock::duration idleLimit{};
+    // The whole exchange must end by then, however steadily bytes arrive.
+    std::chrono::steady_clock::time_point resourceDeadline;
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -34,6 +41,9 @@ struct NetworkThread::Transfer {
             curl_slist_free_all(headers);
     }
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
+    std::chrono::steady_clock::time_point deadline() const {
+        return std::min(lastActivity + idleLimit, resourceDeadline);
+    }
 };
 
 namespace {
@@ -73,11 +83,26 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto& transfer = *static_cast<NetworkThread::Transfer*>(context);
     const size_t length = size * count;
     transfer.touch();
-    if (transfer.received.size() + length > NetworkThread::kMaximumBodySize) {
+    std::string& body = transfer.received;
+    if (body.size() + length > NetworkThread::kMaximumBodySize) {
         transfer.sizeExceeded = true;
         return 0;
     }
-    transfer.received.append(data, length);
+    if (!transfer.bodySized) {
+        // Room for the announced body at once, instead of growing (and copying) it step by step.
+        transfer.bodySized = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0)
+            body.reserve(std::min<size_t>(static_cast<size_t>(announced), NetworkThread::kMaximumBodySize) +
+                         JSONDocument::kPadding);
+    }
+    // Spare room behind the body lets the JSON decoder read it where it lies.
+    const size_t needed = body.size() + length + JSONDocument::kPadding;
+    if (body.capacity() < needed)
+        body.reserve(std::min(std::max(needed, body.capacity() * 2),
+                              NetworkThread::kMaximumBodySize + JSONDocument::kPadding));
+    body.append(data, length);
     return length;
 }
 
@@ -195,50 +220,53 @@ curl_slist* headerList(const URLRequest& request) {
 } // namespace
 
 NetworkThread& NetworkThread::shared() {
-    static NetworkThread thread;
-    return thread;
+    static NeverDestroyed<NetworkThread> thread;
+    return thread.get();
 }
 
-NetworkThread::NetworkThread() {
-    // What the thread touches must outlive it: made first, it is destroyed after this one.
+NetworkThread::NetworkThread() : m_ownerProcess(getpid()) {
+    // What the thread touches is made first; its thread is stopped at exit before they go.
     RunLoop::main();
     NetworkActivityIndicatorManager::sharedManager();
     NetworkReachabilityManager::sharedManager();
-    HTTPResponseSerializer::serializer();
-    JSONResponseSerializer::serializer();
 
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         throw std::runtime_error("the transfer library could not start");
     m_multi = curl_multi_init();
-    if (!m_multi)
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!m_multi || m_wakeFd < 0)
         throw std::runtime_error("the transfer library could not start");
     curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaximumConnectionsPerHost);
     m_thread = std::thread([this] { run(); });
+    std::atexit([] { shared().stop(); });
 }
 
-NetworkThread::~NetworkThread() {
+void NetworkThread::stop() {
+    if (getpid() != m_ownerProcess)
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    curl_multi_wakeup(m_multi);
-    m_thread.join();
-    for (auto& [easy, transfer] : m_transfers) {
-        curl_multi_remove_handle(m_multi, easy);
-        curl_easy_cleanup(easy);
-    }
-    m_transfers.clear();
-    for (void* easy : m_idleHandles)
-        curl_easy_cleanup(easy);
-    curl_multi_cleanup(m_multi);
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wakeFd, &one, sizeof one);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void NetworkThread::post(std::function<void()> work) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(work));
+        wake = m_sleeping;
+        m_sleeping = false;
     }
-    curl_multi_wakeup(m_multi);
+    // One wake-up, and only for a thread that sleeps: a busy one finds the work before it sleeps.
+    if (wake) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void NetworkThread::startTransfer(std::shared_ptr<HTTPRequestOperation> operation) {
@@ -259,64 +287,87 @@ void NetworkThread::addTicker(double intervalSeconds, std::function<void()> onTi
     m_tickers.push_back({interval, std::chrono::steady_clock::now() + interval, std::move(onTick)});
 }
 
+bool NetworkThread::takePostedWork(std::deque<std::function<void()>>& work) {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return false;
+    work.swap(m_work);
+    return true;
+}
+
+bool NetworkThread::maySleep() {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || !m_work.empty())
+        return false;
+    m_sleeping = true;
+    return true;
+}
+
 void NetworkThread::run() {
+    std::deque<std::function<void()>> work;
+    std::vector<curl_waitfd> descriptors;
     for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return;
-        }
-        runPostedWork();
+        if (!takePostedWork(work))
+            return;
+        for (auto& job : work)
+            job();
+        work.clear();
+
         int running = 0;
         curl_multi_perform(m_multi, &running);
         collectFinished();
-        expireIdleTransfers();
+        expireTransfers();
+        runDueTickers();
+        if (!maySleep())
+            continue;
 
-        const auto now = std::chrono::steady_clock::now();
-        for (auto& ticker : m_tickers) {
-            if (now >= ticker.next) {
-                ticker.next = now + ticker.interval;
-                ticker.onTick();
-            }
-        }
-
-        std::vector<curl_waitfd> extra;
+        descriptors.clear();
+        descriptors.push_back({m_wakeFd, CURL_WAIT_POLLIN, 0});
         for (const auto& watch : m_watches)
-            extra.push_back({watch.fd, CURL_WAIT_POLLIN, 0});
-        curl_multi_poll(m_multi, extra.data(), static_cast<unsigned>(extra.size()), waitMilliseconds(),
-                        nullptr);
-        for (size_t i = 0; i < extra.size(); ++i) {
-            if (extra[i].revents)
-                m_watches[i].onReadable();
+            descriptors.push_back({watch.fd, CURL_WAIT_POLLIN, 0});
+        curl_multi_poll(m_multi, descriptors.data(), static_cast<unsigned>(descriptors.size()),
+                        waitMilliseconds(), nullptr);
+        {
+            std::lock_guard lock(m_mutex);
+            m_sleeping = false;
+        }
+        if (descriptors[0].revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+        }
+        for (size_t i = 1; i < descriptors.size(); ++i) {
+            if (descriptors[i].revents)
+                m_watches[i - 1].onReadable();
         }
     }
 }
 
-void NetworkThread::runPostedWork() {
-    std::deque<std::function<void()>> work;
-    {
-        std::lock_guard lock(m_mutex);
-        work.swap(m_work);
+void NetworkThread::runDueTickers() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& ticker : m_tickers) {
+        if (now >= ticker.next) {
+            ticker.next = now + ticker.interval;
+            ticker.onTick();
+        }
     }
-    for (auto& job : work)
-        job();
 }
 
 int NetworkThread::waitMilliseconds() {
     using namespace std::chrono;
     long curlTimeout = -1;
     curl_multi_timeout(m_multi, &curlTimeout);
-    long wait = curlTimeout < 0 ? 1000 : std::min(curlTimeout, 1000L);
+    // Nothing due: sleep until woken.
+    long wait = curlTimeout < 0 ? std::numeric_limits<int>::max() : curlTimeout;
     const auto now = steady_clock::now();
     auto consider = [&](steady_clock::time_point due) {
         const long until = due <= now ? 0L : static_cast<long>(ceil<milliseconds>(due - now).count());
         wait = std::min(wait, until);
     };
     for (const auto& [easy, transfer] : m_transfers)
-        consider(transfer->lastActivity + transfer->idleLimit);
+        consider(transfer->deadline());
     for (const auto& ticker : m_tickers)
         consider(ticker.next);
-    return static_cast<int>(wait);
+    return static_cast<int>(std::min<long>(wait, std::numeric_limits<int>::max()));
 }
 
 void NetworkThread::begin(const std::shared_ptr<HTTPRequestOperation>& operation) {
@@ -341,6 +392,10 @@ void NetworkThread::begin(const std::shared_ptr<HTTPRequestOperation>& operation
     transfer->idleLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(request.timeoutInterval()));
     transfer->touch();
+    transfer->resourceDeadline =
+        transfer->lastActivity +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(HTTPRequestOperation::resourceTimeoutInterval()));
     try {
         if (!easy)
             throw std::bad_alloc();
@@ -370,6 +425,8 @@ void NetworkThread::begin(const std::shared_ptr<HTTPRequestOperation>& operation
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    // An answer announced as too large is refused before its body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximumBodySize));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(1.0, request.timeoutInterval() * 1000.0)));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -390,7 +447,7 @@ void NetworkThread::cancel(const std::shared_ptr<HTTPRequestOperation>& operatio
     auto it = m_handleOfOperation.find(operation.get());
     if (it == m_handleOfOperation.end())
         return; // Not begun yet (it will end as cancelled when it begins) or ended already.
-    complete(*m_transfers.at(it->second), CURLE_OK, false, true);
+    complete(*m_transfers.at(it->second), CURLE_OK, kURLErrorCancelled);
 }
 
 void NetworkThread::collectFinished() {
@@ -400,22 +457,22 @@ void NetworkThread::collectFinished() {
             continue;
         auto it = m_transfers.find(message->easy_handle);
         if (it != m_transfers.end())
-            complete(*it->second, message->data.result, false, false);
+            complete(*it->second, message->data.result, std::nullopt);
     }
 }
 
-void NetworkThread::expireIdleTransfers() {
+void NetworkThread::expireTransfers() {
     const auto now = std::chrono::steady_clock::now();
     std::vector<Transfer*> expired;
     for (const auto& [easy, transfer] : m_transfers) {
-        if (now - transfer->lastActivity >= transfer->idleLimit)
+        if (now >= transfer->deadline())
             expired.push_back(transfer.get());
     }
     for (Transfer* transfer : expired)
-        complete(*transfer, CURLE_OK, true, false);
+        complete(*transfer, CURLE_OK, kURLErrorTimedOut);
 }
 
-void NetworkThread::complete(Transfer& transfer, int curlCode, bool timedOut, bool cancelled) {
+void NetworkThread::complete(Transfer& transfer, int curlCode, std::optional<int64_t> failure) {
     CURL* easy = transfer.easy;
     const auto code = static_cast<CURLcode>(curlCode);
     HTTPRequestOperation::Result result;
@@ -424,19 +481,32 @@ void NetworkThread::complete(Transfer& transfer, int curlCode, bool timedOut, bo
     long osErrno = 0;
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     const URLRequest& request = transfer.operation->request();
-    if (status > 0) {
+    // A timed-out exchange ends as one that got no answer: what arrived of it is incomplete, and the
+    // time-out is what its caller must hear of.
+    const bool timedOut = failure == kURLErrorTimedOut;
+    if (status > 0 && !timedOut) {
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-        auto url = effective ? URL::URLWithString(effective) : std::nullopt;
-        result.response = std::make_shared<const HTTPURLResponse>(url ? *url : request.url(), status,
-                                                                  std::move(transfer.responseHeaders));
-        result.data = std::move(transfer.received);
+        std::optional<URL> redirected;
+        if (effective && request.url().absoluteString() != effective)
+            redirected = URL::URLWithString(effective);
+        result.response = std::make_shared<const HTTPURLResponse>(
+            redirected ? *redirected : request.url(), status, std::move(transfer.responseHeaders));
+        std::string& body = transfer.received;
+        if (transfer.sizeExceeded || code == CURLE_FILESIZE_EXCEEDED) {
+            // An answer too large to accept is not kept, neither whole nor in part.
+            std::string().swap(body);
+        } else if (body.capacity() - body.size() >= JSONDocument::kPadding) {
+            // Settled bytes behind the body for the decoder to read past its end.
+            const size_t size = body.size();
+            body.append(JSONDocument::kPadding, '\0');
+            body.resize(size);
+        }
+        result.data = std::make_shared<const std::string>(std::move(body));
     }
-    if (cancelled) {
-        result.error = makeURLError(kURLErrorCancelled);
-        result.cancelled = true;
-    } else if (timedOut) {
-        result.error = makeURLError(kURLErrorTimedOut);
+    if (failure) {
+        result.error = makeURLError(*failure);
+        result.cancelled = *failure == kURLErrorCancelled;
     } else if (code != CURLE_OK) {
         result.error = makeURLError(errorCodeFor(code, osErrno, transfer.sizeExceeded));
     } else if (!result.response) {
@@ -444,7 +514,7 @@ void NetworkThread::complete(Transfer& transfer, int curlCode, bool timedOut, bo
     } else {
         const auto& serializer = transfer.operation->responseSerializer();
         ErrorPtr error;
-        result.responseObject = serializer->responseObjectForResponse(*result.response, *result.data, error);
+        result.responseObject = serializer->responseObjectForResponse(*result.response, result.data, error);
         result.error = std::move(error);
     }
 

@@ -1,14 +1,17 @@
 #include "platform/net/OperationQueue.h"
 
 #include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/NeverDestroyed.h"
 
 #include <algorithm>
 
 namespace platform {
 
 OperationQueue& OperationQueue::mainQueue() {
-    static OperationQueue queue;
-    return queue;
+    // Never destroyed: requests are built and added on background threads, which may still run
+    // while the process exits.
+    static NeverDestroyed<OperationQueue> queue;
+    return queue.get();
 }
 
 void OperationQueue::prune() {

@@ -7,6 +7,7 @@
 namespace platform {
 
 class HTTPRequestOperation;
+template <class T> class NeverDestroyed;
 
 // The main operation queue: adding a request operation starts it; the queue can cancel all that
 // it holds and have not ended. Their callbacks come on the main queue.
@@ -20,6 +21,7 @@ public:
     size_t operationCount();
 
 private:
+    friend class NeverDestroyed<OperationQueue>;
     OperationQueue() = default;
     void prune();
 

@@ -1,20 +1,26 @@
 #include "platform/net/ResponseObject.h"
 
+#include "platform/json/JSONDocument.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
 namespace platform {
 
-ResponseObject ResponseObject::data(std::string bytes) {
+ResponseObject ResponseObject::data(std::shared_ptr<const std::string> bytes) {
     ResponseObject object;
-    object.m_data = std::make_shared<const std::string>(std::move(bytes));
+    object.m_data = std::move(bytes);
     return object;
 }
 
-ResponseObject ResponseObject::json(nlohmann::json value) {
+ResponseObject ResponseObject::data(std::string bytes) {
+    return data(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+ResponseObject ResponseObject::json(std::shared_ptr<const JSONDocument> document) {
     ResponseObject object;
-    object.m_json = std::make_shared<const nlohmann::json>(std::move(value));
+    object.m_json = std::move(document);
     return object;
 }
 
@@ -24,10 +30,14 @@ const std::string& ResponseObject::dataValue() const {
     return *m_data;
 }
 
-const nlohmann::json& ResponseObject::jsonValue() const {
+const JSONDocument& ResponseObject::jsonDocument() const {
     if (!m_json)
         throw std::logic_error("the answer object holds no JSON value");
     return *m_json;
+}
+
+nlohmann::json ResponseObject::jsonValue() const {
+    return jsonDocument().root().toNlohmann();
 }
 
 } // namespace platform

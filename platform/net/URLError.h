@@ -12,7 +12,8 @@ namespace platform {
 //   the operation was cancelled                              kURLErrorCancelled              -999
 //   the URL was rejected by the transfer library             kURLErrorBadURL                 -1000
 //   no byte moved for the request's time-out (also while
-//   connecting)                                              kURLErrorTimedOut               -1001
+//   connecting), or the whole exchange outlasted the
+//   client's resource time-out                               kURLErrorTimedOut               -1001
 //   a scheme other than http or https                        kURLErrorUnsupportedURL         -1002
 //   the host name could not be resolved                      kURLErrorCannotFindHost         -1003
 //   the connection was refused or could not be made          kURLErrorCannotConnectToHost    -1004

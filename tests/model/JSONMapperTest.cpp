@@ -1,4 +1,5 @@
 #include "model/Vehicle.h"
+#include "platform/foundation/Numbers.h"
 #include "tests/model/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,74 @@ TEST(JSONMapper, deeplyNestedTextIsRejectedWithoutCrashing) {
     EXPECT_FALSE(Vehicle::fromJSONString(deep).record);
     const std::string open = std::string(100000, '{');
     EXPECT_FALSE(Vehicle::fromJSONString(open).record);
+}
+
+// Answers on which JSON readers differ, read from their bytes as the service sends them: each has
+// one clear outcome. A key given twice counts with its last value; a number beyond 64 bits is read
+// as the nearest double (refused in an integer field, its text in a text field, ignored under an
+// unknown key); a leading byte-order mark is skipped; anything else that is not one well-formed
+// JSON value of valid UTF-8, nested at most 512 deep, is not JSON.
+TEST(JSONMapper, answersThatJSONReadersReadDifferently) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // A vehicle with `extra` spliced in as its last members.
+    auto text = [](const std::string& extra) {
+        std::string object = vehicle().dump();
+        object.insert(object.size() - 1, "," + extra);
+        return object;
+    };
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    enum class Outcome { Maps, DoesNotFit, NotJSON };
+    struct Case {
+        std::string name;
+        std::string json;
+        Outcome outcome;
+        int64_t vehicleId = 7;
+        std::string expectedName = "Truck 7";
+    };
+    const Case cases[] = {
+        {"key given twice", text(R"("vehicleId":8,"vehicleId":9)"), Outcome::Maps, 9},
+        {"bad value first, good one last", text(R"("vehicleId":"x","vehicleId":10)"), Outcome::Maps, 10},
+        {"good value first, bad one last", text(R"("vehicleId":10,"vehicleId":"x")"), Outcome::DoesNotFit},
+        {"invalid UTF-8 in a field", text("\"name\":\"Truck \xC3\x28\""), Outcome::NotJSON},
+        {"invalid UTF-8 under an unknown key", text("\"note\":\"\xFF\""), Outcome::NotJSON},
+        {"lone surrogate escape", text(R"("note":"\udc00")"), Outcome::NotJSON},
+        {"1e400 under an unknown key", text(R"("note":1e400)"), Outcome::NotJSON},
+        {"-0 in an integer field", text(R"("vehicleId":-0)"), Outcome::Maps, 0},
+        {"-0 in a text field", text(R"("name":-0)"), Outcome::Maps, 7, "0"},
+        {"-0.0 in an integer field", text(R"("vehicleId":-0.0)"), Outcome::DoesNotFit},
+        {"2^64 in an integer field", text(R"("vehicleId":18446744073709551616)"), Outcome::DoesNotFit},
+        {"-2^63-1 in an integer field", text(R"("vehicleId":-9223372036854775809)"), Outcome::DoesNotFit},
+        {"2^64 in a text field", text(R"("name":18446744073709551616)"), Outcome::Maps, 7,
+         platform::numberToText(18446744073709551616.0)},
+        {"2^64 under an unknown key", text(R"("note":18446744073709551616)"), Outcome::Maps},
+        {"nesting at the limit", text("\"note\":" + nested(511)), Outcome::Maps},
+        {"nesting beyond the limit", text("\"note\":" + nested(512)), Outcome::NotJSON},
+        {"byte-order mark", bom + text(R"("note":1)"), Outcome::Maps},
+        {"byte-order mark inside", text(R"("note":1)").insert(1, bom), Outcome::NotJSON},
+        {"white space after", text(R"("note":1)") + " \r\n\t", Outcome::Maps},
+        {"bytes after", text(R"("note":1)") + " x", Outcome::NotJSON},
+        {"a second value after", text(R"("note":1)") + "{}", Outcome::NotJSON},
+        {"NUL and bytes after", text(R"("note":1)") + std::string("\0x", 2), Outcome::NotJSON},
+        {"NUL, bytes and a wide number after", text(R"("note":18446744073709551616)") + std::string("\0x", 2),
+         Outcome::NotJSON},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mapping = Vehicle::fromJSONString(c.json);
+        switch (c.outcome) {
+        case Outcome::Maps:
+            ASSERT_NE(mapping.record, nullptr) << mapping.error->localizedDescription();
+            EXPECT_EQ(mapping.record->vehicleId, c.vehicleId);
+            EXPECT_EQ(mapping.record->name, c.expectedName);
+            break;
+        case Outcome::DoesNotFit:
+            ASSERT_EQ(mapping.record, nullptr);
+            EXPECT_EQ(mapping.error->code, platform::kJSONModelErrorMapping);
+            break;
+        case Outcome::NotJSON:
+            ASSERT_EQ(mapping.record, nullptr);
+            EXPECT_EQ(mapping.error->code, platform::kJSONModelErrorInvalidJSON);
+            break;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "model/APIError.h"
 #include "model/LiveResponse.h"
+#include "platform/json/JSONDocument.h"
 #include "platform/json/JSONModel.h"
 #include "platform/net/URL.h"
 
@@ -486,12 +487,14 @@ TEST_F(AnswerHandling, outcomesHandedInFromAnyThreadReachTheCompletionOnTheMainQ
     const auto ok = std::make_shared<platform::HTTPURLResponse>(*url, 200, platform::HTTPHeaderFields{});
     auto cancelled = std::make_shared<Answer>();
     auto mapped = std::make_shared<Answer>();
+    platform::ErrorPtr notJSON;
+    const auto answer = platform::JSONDocument::parse(answers::live(), notJSON);
+    ASSERT_NE(answer, nullptr);
     std::thread background([&] {
         API::handleCompletionWithJSON(platform::ResponseObject(), ResponseKindCancelled, nullptr, nullptr,
                                       recordInto(cancelled), LiveResponse::modelClass, {});
-        API::handleCompletionWithJSON(platform::ResponseObject::json(nlohmann::json::parse(answers::live())),
-                                      ResponseKindOK, ok, nullptr, recordInto(mapped),
-                                      LiveResponse::modelClass, {});
+        API::handleCompletionWithJSON(platform::ResponseObject::json(answer), ResponseKindOK, ok, nullptr,
+                                      recordInto(mapped), LiveResponse::modelClass, {});
     });
     background.join();
     waitFor(cancelled);

@@ -7,9 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -97,6 +101,57 @@ TEST_F(ResponseKinds, answersOfTheServerGiveTheirKinds) {
          401,
          {"Kind = HTTP, 401", "BODY, 401"},
          "data"},
+        // Answers that JSON readers read differently.
+        {"JSON after a byte-order mark",
+         Response::json("\xEF\xBB\xBF{\"total\":1}"),
+         true,
+         ResponseKindOK,
+         200,
+         {},
+         "json"},
+        {"JSON with a key given twice",
+         Response::json(R"({"total":1,"total":2})"),
+         true,
+         ResponseKindOK,
+         200,
+         {},
+         "json"},
+        {"JSON with a number beyond 64 bits",
+         Response::json(R"({"total":18446744073709551616})"),
+         true,
+         ResponseKindOK,
+         200,
+         {},
+         "json"},
+        {"JSON with -0", Response::json(R"({"total":-0})"), true, ResponseKindOK, 200, {}, "json"},
+        {"JSON with 1e400",
+         Response::json(R"({"total":1e400})"),
+         true,
+         ResponseKindHTTP,
+         200,
+         {"Kind = HTTP, 200", "BODY, 200"},
+         "nothing"},
+        {"JSON followed by more bytes",
+         Response::json(R"({"total":1} {})"),
+         true,
+         ResponseKindHTTP,
+         200,
+         {"Kind = HTTP, 200", "BODY, 200"},
+         "nothing"},
+        {"JSON nested too deep",
+         Response::json(std::string(513, '[') + std::string(513, ']')),
+         true,
+         ResponseKindHTTP,
+         200,
+         {"Kind = HTTP, 200", "BODY, 200"},
+         "nothing"},
+        {"JSON with invalid UTF-8",
+         Response::json("{\"total\":\"\xFF\"}"),
+         true,
+         ResponseKindHTTP,
+         200,
+         {"Kind = HTTP, 200", "(null), 200"},
+         "nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +210,140 @@ TEST_F(ResponseKinds, aServerThatStallsPastTheTimeOutIsAConnectionFailure) {
     ASSERT_NE(outcome->error, nullptr);
     EXPECT_EQ(outcome->error->code, platform::kURLErrorTimedOut);
     EXPECT_EQ(logLines(), (Lines{"Kind = TIMEOUT", "(null), 0"}));
+}
+
+// A loopback server that speaks from a script, so that a test can have an answer no HTTP server
+// library would send: it reads each request's head, writes `head`, then writes `body` one byte
+// every `interval` until the connection or the server ends.
+class ScriptedServer {
+public:
+    ScriptedServer(std::string head, std::string body, std::chrono::milliseconds interval)
+        : m_head(std::move(head)), m_body(std::move(body)), m_interval(interval) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() {
+        m_stopping = true;
+        shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        close(m_fd);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // Body bytes written so far.
+    size_t bodyBytesSent() const { return m_sent; }
+
+private:
+    void serve() {
+        while (!m_stopping) {
+            const int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            bool open = send(client, m_head.data(), m_head.size(), MSG_NOSIGNAL) > 0;
+            for (size_t i = 0; open && i < m_body.size() && !m_stopping; ++i) {
+                open = send(client, &m_body[i], 1, MSG_NOSIGNAL) == 1;
+                if (open)
+                    ++m_sent;
+                std::this_thread::sleep_for(m_interval);
+            }
+            close(client);
+        }
+    }
+
+    std::string m_head;
+    std::string m_body;
+    std::chrono::milliseconds m_interval;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_sent{0};
+    std::thread m_thread;
+};
+
+// Every byte resets the request's time-out, so a server that drips its answer would hold the
+// request for ever; the whole exchange has a limit of its own, a setting of the HTTP client.
+TEST_F(ResponseKinds, aServerThatDripsItsAnswerPastTheWholeExchangeLimitIsATimeOut) {
+    const ScriptedServer dripping(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n",
+        std::string(100000, ' '), std::chrono::milliseconds(20));
+    platform::HTTPRequestOperation::setResourceTimeoutInterval(0.5);
+    APIHTTPClient::setTimeoutInSeconds(5);
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = send(dripping.url("/live"), "GET", std::nullopt, std::nullopt, true);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_GT(dripping.bodyBytesSent(), 0u);
+    EXPECT_EQ(outcome->kind, ResponseKindConnection);
+    EXPECT_EQ(outcome->status(), 0);
+    ASSERT_NE(outcome->error, nullptr);
+    EXPECT_EQ(outcome->error->code, platform::kURLErrorTimedOut);
+    EXPECT_EQ(logLines(), (Lines{"Kind = TIMEOUT", "(null), 0"}));
+}
+
+// An answer announced as larger than the client takes fails before its body is read, and what
+// arrived of it is not kept.
+TEST_F(ResponseKinds, anAnswerAnnouncedTooLargeFailsWithoutBeingRead) {
+    const ScriptedServer huge(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
+        std::string(100000, ' '), std::chrono::milliseconds(20));
+    auto outcome = std::make_shared<Outcome>();
+    auto operation = std::make_shared<platform::HTTPRequestOperation>(
+        platform::URLRequest(*platform::URL::URLWithString(huge.url("/map"))));
+    operation->setCompletionBlockWithSuccess(
+        nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
+            APIHTTPClient::handleError(error, op, completion);
+        });
+    platform::OperationQueue::mainQueue().addOperation(operation);
+    waitFor(outcome);
+    ASSERT_NE(outcome->error, nullptr);
+    EXPECT_EQ(outcome->error->code, platform::kURLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(outcome->kind, ResponseKindHTTP);
+    EXPECT_EQ(operation->responseDataLength(), 0u);
+    EXPECT_EQ(logLines(), (Lines{"Kind = HTTP, 200", ", 200"}));
+}
+
+// A failed answer's log line carries its first few KiB, cut where a character ends, and its size.
+TEST_F(ResponseKinds, aLoggedAnswerIsCutToItsBeginning) {
+    struct Case {
+        std::string body;
+        std::string logged;
+    };
+    const std::string padding(5000, 'a');
+    std::string accents = "x";
+    for (int i = 0; i < 3000; ++i)
+        accents += "\xC3\xA9";
+    const Case cases[] = {
+        {R"({"access_token":"s3cr3t","note":")" + padding + "\"}",
+         (R"({"access_token":"***","note":")" + padding).substr(0, 4096 - 3) + "... (5035 bytes)"},
+        // 4,096 bytes would end inside the 2,048th accent.
+        {accents, accents.substr(0, 4095) + "... (6001 bytes)"},
+        {std::string(4096, 'b'), std::string(4096, 'b')},
+    };
+    for (const auto& c : cases) {
+        server.setHandler("/live", [&c](const LocalHttpServer::Request&) {
+            return Response::text(c.body, "text/plain", 500);
+        });
+        platform::Log::clearCapture();
+        const auto outcome = send(server.baseURL() + "/live", "GET", std::nullopt, std::nullopt, true);
+        EXPECT_EQ(outcome->kind, ResponseKindHTTP);
+        EXPECT_EQ(logLines(), (Lines{"Kind = HTTP, 500", c.logged + ", 500"}));
+    }
 }
 
 // A time-out classified before the reachability monitor has reported counts as no connection.

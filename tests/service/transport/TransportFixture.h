@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "service/APIHTTPClient.h"
 #include "tests/support/LocalHttpServer.h"
@@ -46,6 +47,7 @@ protected:
         APIHTTPClient::setRequestContentType(APIHTTPClient::kAutomaticContentType);
         APIHTTPClient::setTimeoutInSeconds(APIHTTPClient::kDefaultTimeoutInSeconds);
         APIHTTPClient::setControlsNetworkIndicator(false);
+        platform::HTTPRequestOperation::setResourceTimeoutInterval(0);
     }
 
     static APIHTTPClient::Completion recordInto(const std::shared_ptr<Outcome>& outcome) {
