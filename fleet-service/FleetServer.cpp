@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -14,6 +16,56 @@ namespace {
 
 constexpr size_t kMaxRequestBody = 1 << 20;
 constexpr size_t kMaxLoggedPath = 200;
+// Requests one kept-alive connection serves before the server closes it: a client polling the
+// service reuses its connection instead of opening a new one every few requests.
+constexpr size_t kKeepAliveRequests = 10000;
+// Smaller answers travel in one packet anyway: compressing them gains nothing and costs time.
+constexpr size_t kCompressFrom = 1400;
+
+// Whether the request's Accept-Encoding takes gzip ("gzip", "x-gzip" or "*", not with q=0).
+bool acceptsGzip(const std::string& acceptEncoding) {
+    size_t start = 0;
+    while (start <= acceptEncoding.size()) {
+        size_t end = acceptEncoding.find(',', start);
+        if (end == std::string::npos)
+            end = acceptEncoding.size();
+        std::string item;
+        for (char c : acceptEncoding.substr(start, end - start)) {
+            if (c != ' ' && c != '\t')
+                item += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const size_t semicolon = item.find(';');
+        const std::string coding = item.substr(0, semicolon);
+        if (coding == "gzip" || coding == "x-gzip" || coding == "*") {
+            const std::string parameters = semicolon == std::string::npos ? "" : item.substr(semicolon);
+            const size_t q = parameters.find(";q=");
+            if (q == std::string::npos)
+                return true;
+            const std::string weight = parameters.substr(q + 3);
+            return weight.find_first_not_of("0.") != std::string::npos && !weight.empty();
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// The body in gzip form at the fastest level: JSON shrinks several times even so.
+std::optional<std::string> gzipped(const std::string& body) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&stream, static_cast<uLong>(body.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
 
 bool isLoopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -108,6 +160,7 @@ bool FleetServer::start(std::string& error) {
     // Without it every kept-alive answer waits about 40 ms for the peer's acknowledgement.
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_timeout(m_settings.keepAliveSeconds);
+    m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_payload_max_length(kMaxRequestBody);
     const int threads = m_settings.threads;
     m_server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -223,10 +276,30 @@ void FleetServer::handle(const httplib::Request& request, httplib::Response& res
                     sink.write(body.data(), sent);
                 return false;
             });
-    } else if (answer.contentType.empty()) {
-        response.body = answer.body;
     } else {
-        response.set_content(answer.body, answer.contentType);
+        std::string body = std::move(answer.body);
+        if (body.size() >= kCompressFrom && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
+            if (auto compressed = gzipped(body)) {
+                body = std::move(*compressed);
+                response.set_header("Content-Encoding", "gzip");
+            }
+            response.set_header("Vary", "Accept-Encoding");
+        }
+        if (answer.contentType.empty() || body.empty()) {
+            response.body = std::move(body);
+            if (!answer.contentType.empty())
+                response.set_header("Content-Type", answer.contentType);
+        } else {
+            // Handed over as provided content, which the server library sends as it is: it would
+            // otherwise compress every JSON answer itself, whatever its size, with brotli.
+            const size_t length = body.size();
+            response.set_content_provider(
+                length, answer.contentType,
+                [body = std::move(body)](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                    sink.write(body.data() + offset, std::min(wanted, body.size() - offset));
+                    return true;
+                });
+        }
     }
 
     if (journaled) {
