@@ -228,8 +228,11 @@ public:
             t.join();
     }
     void submit(std::function<void()> job) {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        // Woken once the lock is free, so the worker does not wake only to wait for it.
         m_cv.notify_one();
     }
 
