@@ -3,7 +3,9 @@
  *   xdriver click X Y         press and release the left button
  *   xdriver type TEXT         letters and digits
  *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
- *   xdriver pixel X Y         prints the root window's pixel as RRGGBB */
+ *   xdriver pixel X Y         prints the root window's pixel as RRGGBB
+ *   xdriver still             until the screen stops changing (an animation ended)
+ *   xdriver shot FILE         writes the root window as a binary PPM */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -62,6 +64,41 @@ int main(int argc, char** argv) {
         if (!image)
             return 1;
         printf("%06lx\n", XGetPixel(image, 0, 0) & 0xffffff);
+        XDestroyImage(image);
+    } else if (!strcmp(argv[1], "still")) {
+        XWindowAttributes a;
+        XGetWindowAttributes(d, root, &a);
+        XImage* last = NULL;
+        for (int i = 0; i < 100; ++i) {
+            XImage* now = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+            if (!now)
+                return 1;
+            int same = last && !memcmp(last->data, now->data, (size_t)now->bytes_per_line * now->height);
+            if (last)
+                XDestroyImage(last);
+            last = now;
+            if (same)
+                break;
+            usleep(150000);
+        }
+        if (last)
+            XDestroyImage(last);
+    } else if (!strcmp(argv[1], "shot") && argc >= 3) {
+        XWindowAttributes a;
+        XGetWindowAttributes(d, root, &a);
+        XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        FILE* out = fopen(argv[2], "wb");
+        if (!image || !out)
+            return 1;
+        fprintf(out, "P6\n%d %d\n255\n", a.width, a.height);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                fputc((p >> 16) & 0xff, out);
+                fputc((p >> 8) & 0xff, out);
+                fputc(p & 0xff, out);
+            }
+        fclose(out);
         XDestroyImage(image);
     } else {
         return 2;

@@ -44,8 +44,13 @@ wait_pixel() {
 }
 
 wait_pixel 160 100 ffffff "the terms"
+"$xdriver" still
 "$xdriver" click 160 526                      # "I agree"
-wait_pixel 20 520 abc2cc "the login screen"
+# The terms slide down over the launch screen first: the login is there once the screen rests
+# with its backdrop and its white user name field.
+"$xdriver" still
+wait_pixel 160 100 abc2cc "the login screen"
+wait_pixel 160 238 ffffff "the user name field"
 "$xdriver" click 160 238                      # the user name field
 "$xdriver" type demo
 "$xdriver" key Tab
