@@ -1,9 +1,17 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -11,6 +19,21 @@ namespace platform {
 RunLoop& RunLoop::main() {
     static RunLoop loop;
     return loop;
+}
+
+RunLoop::RunLoop() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+RunLoop::~RunLoop() {
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void RunLoop::notifyLocked() {
+    if (!m_sleeping || m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    // A full counter already wakes the loop, so a failed write loses nothing.
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 DelayedCall::DelayedCall(DelayedCall&& other) noexcept : m_loop(std::move(other.m_loop)), m_key(other.m_key) {
@@ -45,11 +68,43 @@ bool DelayedCall::isPending() const {
     return anchor && (*anchor)->hasTimer(m_key);
 }
 
+DescriptorWatch::DescriptorWatch(DescriptorWatch&& other) noexcept
+    : m_loop(std::move(other.m_loop)), m_id(other.m_id) {
+    other.m_loop.reset();
+}
+
+DescriptorWatch& DescriptorWatch::operator=(DescriptorWatch&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        m_loop = std::move(other.m_loop);
+        m_id = other.m_id;
+        other.m_loop.reset();
+    }
+    return *this;
+}
+
+DescriptorWatch::~DescriptorWatch() {
+    cancel();
+}
+
+void DescriptorWatch::cancel() {
+    auto anchor = m_loop.lock();
+    m_loop.reset();
+    if (!anchor)
+        return;
+    auto dropped = (*anchor)->takeWatch(m_id);
+}
+
+bool DescriptorWatch::isActive() const {
+    auto anchor = m_loop.lock();
+    return anchor && (*anchor)->hasWatch(m_id);
+}
+
 void RunLoop::dispatch(std::function<void()> work) {
     const double now = Clock::current().now();
     std::lock_guard lock(m_mutex);
     m_queue.push_back({now, std::move(work)});
-    m_cv.notify_all();
+    notifyLocked();
 }
 
 DelayedCall RunLoop::after(double seconds, std::function<void()> work) {
@@ -60,8 +115,47 @@ DelayedCall RunLoop::after(double seconds, std::function<void()> work) {
     loop.m_timers.emplace(key, std::move(work));
     // A loop already waiting must look at the new, maybe earlier, deadline.
     loop.m_woken = true;
-    loop.m_cv.notify_all();
+    loop.notifyLocked();
     return DelayedCall(loop.m_anchor, key);
+}
+
+DescriptorWatch RunLoop::watchReadable(int fd, std::function<void()> onReadable) {
+    auto& loop = main();
+    std::lock_guard lock(loop.m_mutex);
+    const uint64_t id = ++loop.m_watchSequence;
+    loop.m_watches.emplace(id, Watch{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+    // A loop already waiting must wait on the new descriptor too.
+    loop.m_woken = true;
+    loop.notifyLocked();
+    return DescriptorWatch(loop.m_anchor, id);
+}
+
+std::shared_ptr<std::function<void()>> RunLoop::takeWatch(uint64_t id) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_watches.find(id);
+    if (it == m_watches.end())
+        return nullptr;
+    auto onReadable = std::move(it->second.onReadable);
+    m_watches.erase(it);
+    return onReadable;
+}
+
+bool RunLoop::hasWatch(uint64_t id) const {
+    std::lock_guard lock(m_mutex);
+    return m_watches.count(id) != 0;
+}
+
+void RunLoop::runWatch(uint64_t id) {
+    std::shared_ptr<std::function<void()>> onReadable;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_watches.find(id);
+        if (it == m_watches.end())
+            return;
+        it->second.queued = false;
+        onReadable = it->second.onReadable;
+    }
+    (*onReadable)();
 }
 
 std::function<void()> RunLoop::takeTimer(const TimerKey& key) {
@@ -114,23 +208,80 @@ bool RunLoop::runOne() {
     return true;
 }
 
-void RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> limit) {
-    std::unique_lock lock(m_mutex);
-    if (!m_queue.empty() || m_stopRequested || m_woken) {
-        m_woken = false;
-        return;
-    }
+bool RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> limit, bool block) {
+    std::vector<pollfd> fds;
+    std::vector<uint64_t> ids;
     std::optional<std::chrono::steady_clock::time_point> until = limit;
-    if (!m_timers.empty()) {
-        if (auto due = Clock::current().realDeadline(m_timers.begin()->first.first))
-            until = until ? std::min(*until, *due) : *due;
+    {
+        std::lock_guard lock(m_mutex);
+        if (block) {
+            if (!m_queue.empty() || m_stopRequested || m_woken) {
+                m_woken = false;
+                return false;
+            }
+            if (!m_timers.empty()) {
+                if (auto due = Clock::current().realDeadline(m_timers.begin()->first.first))
+                    until = until ? std::min(*until, *due) : *due;
+            }
+            fds.push_back({m_wakeFd, POLLIN, 0});
+        } else {
+            until = std::chrono::steady_clock::now();
+        }
+        for (const auto& [id, watch] : m_watches) {
+            if (!watch.queued) {
+                fds.push_back({watch.fd, POLLIN, 0});
+                ids.push_back(id);
+            }
+        }
+        if (fds.empty())
+            return false;
+        m_sleeping = block;
     }
-    auto ready = [&] { return !m_queue.empty() || m_stopRequested || m_woken; };
-    if (until)
-        m_cv.wait_until(lock, *until, ready);
-    else
-        m_cv.wait(lock, ready);
-    m_woken = false;
+
+    timespec timeout{};
+    if (until) {
+        const auto left =
+            std::max(std::chrono::steady_clock::duration::zero(), *until - std::chrono::steady_clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count());
+    }
+    const int ready = ::ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR)
+        Log::write(std::string("The run loop cannot wait: ") + std::strerror(errno));
+
+    std::vector<std::shared_ptr<std::function<void()>>> dropped;
+    bool queued = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sleeping = false;
+        if (block)
+            m_woken = false;
+        if (block && (fds[0].revents & POLLIN)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+        }
+        const size_t first = block ? 1 : 0;
+        const double now = Clock::current().now();
+        for (size_t i = 0; ready > 0 && i < ids.size(); ++i) {
+            const short events = fds[first + i].revents;
+            auto it = m_watches.find(ids[i]);
+            if (!events || it == m_watches.end() || it->second.queued || it->second.fd != fds[first + i].fd)
+                continue;
+            if (events & POLLNVAL) {
+                // Closed while watched: it would report this for ever.
+                dropped.push_back(std::move(it->second.onReadable));
+                m_watches.erase(it);
+                continue;
+            }
+            it->second.queued = true;
+            m_queue.push_back({now, [this, id = ids[i]] { runWatch(id); }});
+            queued = true;
+        }
+    }
+    if (!dropped.empty())
+        Log::write("A watched descriptor was closed before its watch ended");
+    return queued;
 }
 
 void RunLoop::run() {
@@ -152,7 +303,7 @@ void RunLoop::run() {
 void RunLoop::stop() {
     std::lock_guard lock(m_mutex);
     m_stopRequested = true;
-    m_cv.notify_all();
+    notifyLocked();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeLimit) {
@@ -173,7 +324,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
 void RunLoop::runUntilIdle() {
     if (!isMainThread())
         bindToCurrentThread();
-    while (runOne()) {
+    while (runOne() || waitForWork(std::nullopt, false)) {
     }
 }
 
@@ -187,7 +338,7 @@ std::optional<double> RunLoop::nextTimerDeadline() const {
 void RunLoop::wake() {
     std::lock_guard lock(m_mutex);
     m_woken = true;
-    m_cv.notify_all();
+    notifyLocked();
 }
 
 void RunLoop::reset() {
@@ -199,6 +350,9 @@ void RunLoop::reset() {
         timers.swap(m_timers);
         m_stopRequested = false;
         m_woken = false;
+        // Their queued callbacks went with the queue.
+        for (auto& [id, watch] : m_watches)
+            watch.queued = false;
     }
     // Destroyed outside the lock: captured objects may dispatch from their destructors.
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,8 +43,34 @@ private:
     Key m_key{};
 };
 
-// The main thread's loop: work queued from any thread runs here in order, and delayed calls
-// fire here when the clock reaches them.
+// The handle of a descriptor watch, kept by whoever watches: while it lives, the callback runs on
+// the main run loop whenever the descriptor is readable (also at its end or on an error, which the
+// callback finds when it reads). The watch is level-triggered: a callback that leaves data unread
+// is called again. Cancel the watch before closing the descriptor. Move-only, like DelayedCall.
+class DescriptorWatch {
+public:
+    DescriptorWatch() = default;
+    DescriptorWatch(DescriptorWatch&& other) noexcept;
+    DescriptorWatch& operator=(DescriptorWatch&& other) noexcept;
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+    ~DescriptorWatch();
+
+    // Ends the watch; a callback that runs on the main thread right now finishes.
+    void cancel();
+    bool isActive() const;
+
+private:
+    friend class RunLoop;
+    DescriptorWatch(std::weak_ptr<RunLoop*> loop, uint64_t id) : m_loop(std::move(loop)), m_id(id) {}
+
+    std::weak_ptr<RunLoop*> m_loop;
+    uint64_t m_id = 0;
+};
+
+// The main thread's loop: work queued from any thread runs here in order, delayed calls fire
+// here when the clock reaches them, and watched descriptors call back here when they turn
+// readable. Between them the thread sleeps in one wait on all three.
 class RunLoop {
 public:
     static RunLoop& main();
@@ -56,6 +81,9 @@ public:
     // the deadline, calls with earlier deadlines first and calls with one deadline in the order they
     // were made. It lives as long as the returned handle.
     [[nodiscard]] static DelayedCall after(double seconds, std::function<void()> work);
+    // Calls back on the main run loop while the descriptor is readable (any thread), as long as
+    // the returned handle lives.
+    [[nodiscard]] static DescriptorWatch watchReadable(int fd, std::function<void()> onReadable);
 
     // Makes the calling thread the main thread; the first run call does it implicitly.
     void bindToCurrentThread();
@@ -66,17 +94,20 @@ public:
     void stop();
     // Runs until the predicate holds or the real-time limit passes; returns the predicate.
     bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeLimit);
-    // Runs queued work and due delayed calls until none is left (does not wait).
+    // Runs queued work, due delayed calls and the callbacks of readable descriptors until none is
+    // left (does not wait).
     void runUntilIdle();
 
     std::optional<double> nextTimerDeadline() const;
     // Interrupts a wait so the loop looks at the clock again.
     void wake();
-    // Drops queued work and timers (between tests).
+    // Drops queued work and timers (between tests); watches stay with their handles.
     void reset();
+    ~RunLoop();
 
 private:
     friend class DelayedCall;
+    friend class DescriptorWatch;
     using TimerKey = DelayedCall::Key;
     // Queued work with the clock's time when it was queued: a delayed call that fell due before
     // the work was queued runs first, so a steady stream of work cannot hold timers back.
@@ -85,16 +116,35 @@ private:
         std::function<void()> run;
     };
 
-    RunLoop() = default;
+    struct Watch {
+        int fd;
+        // Shared so that a callback that ends its own watch runs to its end.
+        std::shared_ptr<std::function<void()>> onReadable;
+        // Its callback is queued: the descriptor is left out of the wait until it has run.
+        bool queued = false;
+    };
+
+    RunLoop();
     // Runs at most one piece of work; returns whether it ran one.
     bool runOne();
+    // Sleeps until work, a stop, a wake, a due timer, a readable descriptor or the limit; with
+    // block false, only looks at the descriptors. Returns whether a descriptor's callback was queued.
+    bool waitForWork(std::optional<std::chrono::steady_clock::time_point> limit, bool block = true);
+    // Makes a sleeping loop look again (lock held).
+    void notifyLocked();
+    void runWatch(uint64_t id);
+    std::shared_ptr<std::function<void()>> takeWatch(uint64_t id);
+    bool hasWatch(uint64_t id) const;
     // Takes the delayed call out (not yet fired), for destruction outside the lock.
     std::function<void()> takeTimer(const TimerKey& key);
     bool hasTimer(const TimerKey& key) const;
-    void waitForWork(std::optional<std::chrono::steady_clock::time_point> limit);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    // An eventfd that ends the wait when work comes from elsewhere.
+    int m_wakeFd = -1;
+    bool m_sleeping = false;
+    std::map<uint64_t, Watch> m_watches;
+    uint64_t m_watchSequence = 0;
     std::deque<Work> m_queue;
     std::map<TimerKey, std::function<void()>> m_timers;
     uint64_t m_timerSequence = 0;

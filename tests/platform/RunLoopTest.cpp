@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -279,4 +283,126 @@ TEST(RunLoop, workQueuedBeforeATimerFellDueRunsBeforeIt) {
     dispatchMain([&] { order.push_back("queued earlier"); });
     manualClock().advance(1.0);
     EXPECT_EQ(order, (std::vector<std::string>{"queued earlier", "timer"}));
+}
+
+namespace {
+// A pipe whose ends close with the test.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0); }
+    ~Pipe() {
+        closeWriteEnd();
+        ::close(fds[0]);
+    }
+    int readEnd() const { return fds[0]; }
+    void write(const std::string& text) const {
+        EXPECT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    }
+    void closeWriteEnd() {
+        if (fds[1] >= 0)
+            ::close(fds[1]);
+        fds[1] = -1;
+    }
+    std::string drain() const {
+        std::string text;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        return text;
+    }
+};
+} // namespace
+
+TEST(RunLoopDescriptorWatch, aSleepingLoopWakesForAReadableDescriptorAndCallsBackOnTheMainThread) {
+    Pipe pipe;
+    std::string received;
+    bool onMain = false;
+    DescriptorWatch watch = RunLoop::watchReadable(pipe.readEnd(), [&] {
+        received += pipe.drain();
+        onMain = Thread::isMainThread();
+        RunLoop::main().stop();
+    });
+    // run() waits with no time-out: only the descriptor can end it (the guard ends a loop that
+    // never wakes, so the test fails instead of hanging).
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread writer([&] { pipe.write("hello"); });
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, 5s, [&] { return done; }))
+            RunLoop::main().stop();
+    });
+    RunLoop::main().run();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        cv.notify_all();
+    }
+    writer.join();
+    guard.join();
+    EXPECT_EQ(received, "hello");
+    EXPECT_TRUE(onMain);
+}
+
+TEST(RunLoopDescriptorWatch, callsBackUntilTheDataIsReadAndAtTheEndOfTheStream) {
+    Pipe pipe;
+    std::vector<std::string> reads;
+    int calls = 0;
+    DescriptorWatch watch = RunLoop::watchReadable(pipe.readEnd(), [&] {
+        ++calls;
+        // One byte at a time: the rest of the data calls again.
+        char c = 0;
+        const ssize_t n = ::read(pipe.readEnd(), &c, 1);
+        reads.push_back(n > 0 ? std::string(1, c) : n == 0 ? "end" : "none");
+    });
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 0);
+    pipe.write("ab");
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reads, (std::vector<std::string>{"a", "b"}));
+    pipe.closeWriteEnd();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !reads.empty() && reads.back() == "end"; }, 5s));
+    watch.cancel();
+}
+
+TEST(RunLoopDescriptorWatch, anEndedWatchCallsNoMoreAndMayEndItselfFromItsCallback) {
+    Pipe first, second;
+    int firstCalls = 0, secondCalls = 0;
+    DescriptorWatch firstWatch = RunLoop::watchReadable(first.readEnd(), [&] { ++firstCalls; });
+    DescriptorWatch secondWatch;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watchCaptured = captured;
+    secondWatch = RunLoop::watchReadable(second.readEnd(), [&, captured] {
+        ++secondCalls;
+        secondWatch.cancel();
+        // The callback runs to its end with what it captured.
+        ++*captured;
+    });
+    captured.reset();
+    firstWatch.cancel();
+    EXPECT_FALSE(firstWatch.isActive());
+    first.write("x");
+    second.write("y");
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(firstCalls, 0);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_FALSE(secondWatch.isActive());
+    EXPECT_TRUE(watchCaptured.expired());
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(secondCalls, 1);
+}
+
+TEST(RunLoopDescriptorWatch, aWatchWaitsAlongsideQueuedWorkAndTimers) {
+    Pipe pipe;
+    std::vector<std::string> order;
+    DescriptorWatch watch =
+        RunLoop::watchReadable(pipe.readEnd(), [&] { order.push_back("readable:" + pipe.drain()); });
+    DelayedCall timer = RunLoop::after(1.0, [&] { order.push_back("timer"); });
+    dispatchMain([&] { order.push_back("work"); });
+    pipe.write("z");
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 2; }, 5s));
+    manualClock().advance(1.0);
+    std::sort(order.begin(), order.end() - 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"readable:z", "work", "timer"}));
 }
