@@ -17,16 +17,13 @@
 namespace platform {
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: other threads may queue work until the process ends, and work dropped at
+    // exit would release screens after the singletons that they talk to on their way out.
+    static RunLoop* const loop = new RunLoop();
+    return *loop;
 }
 
 RunLoop::RunLoop() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-RunLoop::~RunLoop() {
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
-}
 
 void RunLoop::notifyLocked() {
     if (!m_sleeping || m_wakeFd < 0)

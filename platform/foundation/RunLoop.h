@@ -103,7 +103,6 @@ public:
     void wake();
     // Drops queued work and timers (between tests); watches stay with their handles.
     void reset();
-    ~RunLoop();
 
 private:
     friend class DelayedCall;
