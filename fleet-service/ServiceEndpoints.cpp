@@ -1,6 +1,7 @@
 #include "fleet-service/ServiceEndpoints.h"
 
 #include "fleet-service/FleetAnswers.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,33 +37,6 @@ std::optional<int64_t> wholeNumber(const std::string& text) {
     return value;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                   hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The paths that need a session, with the one method each answers.
 const char* const kVehiclePaths[] = {"/live", "/info", "/map", "/route"};
 
@@ -86,9 +60,12 @@ std::map<std::string, std::string> ServiceEndpoints::decodeForm(const std::strin
         const std::string pair = body.substr(start, end - start);
         if (!pair.empty()) {
             const size_t equals = pair.find('=');
-            const std::string key = formDecode(pair.substr(0, equals));
+            const std::string key =
+                platform::percentDecode(pair.substr(0, equals), platform::PlusDecoding::AsSpace);
             const std::string value =
-                equals == std::string::npos ? std::string() : formDecode(pair.substr(equals + 1));
+                equals == std::string::npos
+                    ? std::string()
+                    : platform::percentDecode(pair.substr(equals + 1), platform::PlusDecoding::AsSpace);
             fields.emplace(key, value);
         }
         start = end + 1;

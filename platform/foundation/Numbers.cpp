@@ -1,5 +1,7 @@
 #include "platform/foundation/Numbers.h"
 
+#include "platform/foundation/PercentEncoding.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -11,8 +13,12 @@ namespace platform {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The longest prefix that forms a decimal number, after leading white space; empty if none.
 std::string decimalPrefix(std::string_view text) {
@@ -75,27 +81,18 @@ std::optional<uint32_t> scanHexInt(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i]))
         ++i;
-    auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     // The prefix counts only when a digit follows it; "0x" alone reads as the digit 0.
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        hexDigit(text[i + 2]) >= 0)
+        hexDigitValue(text[i + 2]))
         i += 2;
     uint64_t value = 0;
     bool overflow = false;
     size_t digits = 0;
     while (i < text.size()) {
-        const int d = hexDigit(text[i]);
-        if (d < 0)
+        const auto digit = hexDigitValue(text[i]);
+        if (!digit)
             break;
-        value = value * 16 + static_cast<uint64_t>(d);
+        value = value * 16 + static_cast<uint64_t>(*digit);
         if (value > 0xFFFFFFFFull) {
             overflow = true;
             value = 0;
@@ -120,8 +117,12 @@ std::string numberToText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string numberToText(int64_t value) { return std::to_string(value); }
+std::string numberToText(int64_t value) {
+    return std::to_string(value);
+}
 
-std::string numberToText(uint64_t value) { return std::to_string(value); }
+std::string numberToText(uint64_t value) {
+    return std::to_string(value);
+}
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,33 +34,6 @@ std::string encodePath(const std::string& path) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string decodePercent(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += char(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // The file path of a file URL ("file:///a/b.html" or "file://localhost/a/b.html"), without query
 // or fragment; nothing for another kind of URL.
 std::optional<std::string> filePath(const URL& url) {
@@ -76,7 +50,7 @@ std::optional<std::string> filePath(const URL& url) {
     const std::string host = text.substr(0, slash);
     if (!host.empty() && host != "localhost")
         return std::nullopt;
-    const std::string path = decodePercent(text.substr(slash));
+    const std::string path = percentDecode(text.substr(slash));
     if (path.find('\0') != std::string::npos)
         return std::nullopt;
     return path;
@@ -192,7 +166,7 @@ std::optional<URL> WebView::resolveLink(const std::string& href, const std::opti
     if (!hrefPath.empty() && hrefPath.front() == '/')
         path = hrefPath;
     else
-        path = basePath->substr(0, basePath->rfind('/') + 1) + decodePercent(hrefPath);
+        path = basePath->substr(0, basePath->rfind('/') + 1) + percentDecode(hrefPath);
     auto url = fileURLWithPath(normalizePath(path));
     if (!url)
         return std::nullopt;

@@ -1,6 +1,10 @@
 #include "tests/fleet-service/FleetServiceFixture.h"
 
+#include "fleet-service/ServiceEndpoints.h"
 #include "model/TokenResponse.h"
+
+#include <map>
+#include <string>
 
 using FleetSession = FleetServiceFixture;
 
@@ -107,4 +111,12 @@ TEST_F(FleetSession, logoutEndsOnlyItsOwnSession) {
     EXPECT_EQ(get("/user?", first)->status, 401);
     EXPECT_EQ(get("/user?", second)->status, 200);
     EXPECT_EQ(logout(first)->status, 401);
+}
+
+TEST(FleetForm, fieldsAreDecodedWithBlanksForPlusAndBadEscapesKept) {
+    const auto fields =
+        fleet::ServiceEndpoints::decodeForm("a+b=c%2Bd&e=100%25+sure&f=%zz%4&g&h=%C3%A9&a+b=second");
+    const std::map<std::string, std::string> expected = {
+        {"a b", "c+d"}, {"e", "100% sure"}, {"f", "%zz%4"}, {"g", ""}, {"h", "\xC3\xA9"}};
+    EXPECT_EQ(fields, expected);
 }
