@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SignalWatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/URLHandover.h"
@@ -11,13 +12,11 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <csignal>
-#include <ctime>
-#include <pthread.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -152,86 +151,52 @@ void WidgetHost::registerContainingApplication() const {
     URLHandover::registerApplication(scheme, *m_info.containingApplicationExecutable);
 }
 
-namespace {
-
-// The host's signals are blocked in every thread and taken here, then handled on the main queue.
-// Made first, before any other thread starts, so that every thread inherits the blocked mask.
-class HostSignals {
-public:
-    HostSignals() {
-        sigemptyset(&m_signals);
-        for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
-            sigaddset(&m_signals, signal);
-        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~HostSignals() {
-        m_stop = true;
-        m_thread.join();
-    }
-    HostSignals(const HostSignals&) = delete;
-    HostSignals& operator=(const HostSignals&) = delete;
-
-    // Main thread only, like the handlers that read it.
-    void setHost(std::weak_ptr<WidgetHost> host) { m_host = std::move(host); }
-
-private:
-    void run() {
-        const timespec timeout{0, 200 * 1000 * 1000};
-        while (!m_stop) {
-            const int signal = sigtimedwait(&m_signals, nullptr, &timeout);
-            if (signal == SIGINT || signal == SIGTERM) {
-                dispatchMain([] { RunLoop::main().stop(); });
-            } else if (signal == SIGUSR1) {
-                dispatchMain([this] {
-                    if (auto host = m_host.lock())
-                        host->requestUpdate();
-                });
-            } else if (signal == SIGUSR2) {
-                dispatchMain([this] {
-                    if (auto host = m_host.lock()) {
-                        host->hide();
-                        host->show();
-                    }
-                });
-            }
-        }
-    }
-
-    std::weak_ptr<WidgetHost> m_host;
-    sigset_t m_signals;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-} // namespace
-
 int extensionMain(int argc, char** argv, ExtensionInfo info) {
-    HostSignals signals;
+    // First, before any other thread starts, so that every thread leaves the signals to it.
+    // SIGUSR1 asks for an update; SIGUSR2 closes the notification centre and opens it again.
+    std::weak_ptr<WidgetHost> hostForSignals;
+    SignalWatch signals({SIGINT, SIGTERM, SIGUSR1, SIGUSR2}, [&hostForSignals](int signal) {
+        auto host = hostForSignals.lock();
+        if (signal == SIGINT || signal == SIGTERM) {
+            RunLoop::main().stop();
+        } else if (signal == SIGUSR1 && host) {
+            host->requestUpdate();
+        } else if (signal == SIGUSR2 && host) {
+            host->hide();
+            host->show();
+        }
+    });
+    const std::string program =
+        argc > 0 && argv[0] && *argv[0] ? std::filesystem::path(argv[0]).filename().string() : "widget";
+    auto usageError = [&](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\nusage: %s [--device NAME] [--update-interval SECONDS]\n",
+                     program.c_str(), message.c_str(), program.c_str());
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        std::string value;
         const bool hasValue = i + 1 < argc;
-        if (argument == "--device" && hasValue) {
-            value = argv[++i];
+        if ((argument == "--device" || argument == "--update-interval") && !hasValue)
+            return usageError(argument + " needs a value");
+        if (argument == "--device") {
+            const std::string value = argv[++i];
             if (!Device::current().applyProfile(value))
-                Log::write("Unknown device profile \"" + value + "\"");
-        } else if (argument == "--update-interval" && hasValue) {
-            value = argv[++i];
+                return usageError("unknown device profile \"" + value + "\"");
+        } else if (argument == "--update-interval") {
+            const std::string value = argv[++i];
             const double seconds = doubleValue(value);
-            if (std::isfinite(seconds) && seconds >= 1.0)
-                info.updateInterval = seconds;
-            else
-                Log::write("The update interval must be 1 second or more");
+            if (!std::isfinite(seconds) || seconds < 1.0)
+                return usageError("the update interval must be 1 second or more");
+            info.updateInterval = seconds;
         } else {
-            Log::write("Unknown argument \"" + argument + "\"");
+            return usageError("unknown argument \"" + argument + "\"");
         }
     }
 
     auto& loop = RunLoop::main();
     loop.bindToCurrentThread();
     auto host = std::make_shared<WidgetHost>(std::move(info));
-    signals.setHost(host);
+    hostForSignals = host;
     host->registerContainingApplication();
     if (!host->load())
         return 1;

@@ -101,7 +101,8 @@ private:
 // updates on the schedule. SIGUSR1 asks for an update at once; SIGUSR2 closes the notification
 // centre and opens it again (the widget leaves the screen and comes back); SIGINT and SIGTERM end
 // it. Options: "--device NAME" applies a device profile, "--update-interval SECONDS" sets the
-// schedule.
+// schedule; anything else, or a value that does not do, prints the usage line on standard error
+// and returns 2.
 int extensionMain(int argc, char** argv, ExtensionInfo info);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SignalWatch.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/URLHandover.h"
 #include "platform/ui/URLListener.h"
@@ -11,14 +12,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
-#include <ctime>
 #include <filesystem>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 #include <thread>
 
 namespace platform {
@@ -147,53 +143,29 @@ void Application::reset() {
 namespace {
 
 // SIGINT and SIGTERM end the run loop; SIGUSR1 and SIGUSR2 move the application to the background
-// and back. The signals are blocked in every thread and taken here.
-class SignalThread {
-public:
-    SignalThread() {
-        sigemptyset(&m_signals);
-        for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
-            sigaddset(&m_signals, signal);
-        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
-        m_signalFd = signalfd(-1, &m_signals, SFD_CLOEXEC);
-        m_stopFd = eventfd(0, EFD_CLOEXEC);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~SignalThread() {
-        const uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write(m_stopFd, &one, sizeof one);
-        m_thread.join();
-        ::close(m_signalFd);
-        ::close(m_stopFd);
-    }
+// and back.
+void handleSignal(int signal) {
+    auto& application = Application::sharedApplication();
+    if (signal == SIGINT || signal == SIGTERM)
+        application.terminate();
+    else if (signal == SIGUSR1)
+        application.enterBackground();
+    else if (signal == SIGUSR2)
+        application.enterForeground();
+}
 
-private:
-    // Sleeps until a signal comes or the thread is told to stop: an idle program takes no CPU.
-    void run() {
-        for (;;) {
-            pollfd fds[2] = {{m_signalFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
-            signalfd_siginfo info{};
-            if (::read(m_signalFd, &info, sizeof info) != ssize_t(sizeof info))
-                continue;
-            const int signal = int(info.ssi_signo);
-            if (signal == SIGINT || signal == SIGTERM)
-                dispatchMain([] { Application::sharedApplication().terminate(); });
-            else if (signal == SIGUSR1)
-                dispatchMain([] { Application::sharedApplication().enterBackground(); });
-            else if (signal == SIGUSR2)
-                dispatchMain([] { Application::sharedApplication().enterForeground(); });
-        }
-    }
+std::string programName(int argc, char** argv) {
+    if (argc < 1 || !argv[0] || !*argv[0])
+        return "application";
+    return std::filesystem::path(argv[0]).filename().string();
+}
 
-    sigset_t m_signals;
-    int m_signalFd = -1;
-    int m_stopFd = -1;
-    std::thread m_thread;
-};
+// A command line that cannot be followed: what is wrong and the usage line on standard error, and
+// the exit status of a usage error.
+int usageError(const std::string& message, const std::string& usage) {
+    std::fprintf(stderr, "%s\n%s\n", message.c_str(), usage.c_str());
+    return 2;
+}
 
 std::optional<std::string> executablePath() {
     std::error_code error;
@@ -208,19 +180,31 @@ std::optional<std::string> executablePath() {
 int applicationMain(int argc, char** argv,
                     const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate,
                     ApplicationInfo info) {
-    SignalThread signals;
-    std::optional<std::string> launchURL;
+    // First, before any other thread starts, so that every thread leaves the signals to it.
+    SignalWatch signals({SIGINT, SIGTERM, SIGUSR1, SIGUSR2}, handleSignal);
+    const std::string program = programName(argc, argv);
     const std::string scheme = lowered(info.urlScheme);
+    const std::string usage = "usage: " + program + " [--device NAME]" +
+                              (scheme.empty() ? std::string() : " [" + scheme + "://...]");
+    std::optional<std::string> launchURL;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--device" && i + 1 < argc) {
-            if (!Device::current().applyProfile(argv[++i]))
-                Log::write("Unknown device profile \"" + std::string(argv[i]) + "\"");
-        } else if (argument.rfind("--device=", 0) == 0) {
-            if (!Device::current().applyProfile(argument.substr(9)))
-                Log::write("Unknown device profile \"" + argument.substr(9) + "\"");
-        } else if (!launchURL && !scheme.empty() && URLHandover::schemeOfURL(argument) == scheme) {
-            launchURL = argument;
+        std::optional<std::string> device;
+        if (argument == "--device" && i + 1 == argc)
+            return usageError(program + ": --device needs a NAME", usage);
+        if (argument == "--device")
+            device = argv[++i];
+        else if (argument.rfind("--device=", 0) == 0)
+            device = argument.substr(9);
+        if (device) {
+            if (!Device::current().applyProfile(*device))
+                return usageError(program + ": unknown device profile \"" + *device + "\"", usage);
+        } else if (!scheme.empty() && URLHandover::schemeOfURL(argument) == scheme) {
+            // The first URL counts; the platform hands over one at a time.
+            if (!launchURL)
+                launchURL = argument;
+        } else {
+            return usageError(program + ": unknown argument \"" + argument + "\"", usage);
         }
     }
 
@@ -238,6 +222,9 @@ int applicationMain(int argc, char** argv,
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            if (!launchURL)
+                std::fprintf(stderr, "%s: already running; the running one comes to the front\n",
+                             program.c_str());
             return 0;
         }
         if (auto path = executablePath())

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -158,6 +160,48 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << errorText();
+}
+
+TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
+    const std::string usage = "usage: glancer [--device NAME] [--update-interval SECONDS]\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errorText;
+    };
+    const Case cases[] = {
+        {{"--verbose"}, "glancer: unknown argument \"--verbose\"\n" + usage},
+        {{"--update-interval", "60", "velmorocom://home"},
+         "glancer: unknown argument \"velmorocom://home\"\n" + usage},
+        {{"--update-interval", "0.5"}, "glancer: the update interval must be 1 second or more\n" + usage},
+        {{"--update-interval"}, "glancer: --update-interval needs a value\n" + usage},
+        {{"--device", "toaster"}, "glancer: unknown device profile \"toaster\"\n" + usage},
+    };
+    const auto errorPath = platform::dataRoot() / "glancer-usage-stderr";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::vector<std::string> words = {GLANCER_EXECUTABLE};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        std::ifstream file(errorPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(text.str(), c.errorText);
+    }
 }
 
 } // namespace
