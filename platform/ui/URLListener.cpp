@@ -1,16 +1,11 @@
 #include "platform/ui/URLListener.h"
 
-#include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PrivateDirectory.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/URLHandover.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,25 +15,23 @@ namespace platform {
 
 namespace {
 
-constexpr double kReadTimeoutSeconds = 2.0;
+constexpr const char* kAccepted = "OK\n";
+constexpr const char* kRefused = "NO\n";
+// Connections taken in one turn of the run loop, so a flood cannot hold the loop.
+constexpr int kAcceptsPerTurn = 32;
 
-void closeFd(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+// The answer is a few bytes on a fresh connection: it fits its buffer, and a client that reads
+// nothing loses it rather than holding the listener.
+void reply(int fd, const char* text) {
+    while (::send(fd, text, std::strlen(text), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+    }
 }
 
-void reply(int fd, const char* text) {
-    const size_t length = std::strlen(text);
-    size_t sent = 0;
-    while (sent < length) {
-        const ssize_t n = ::send(fd, text + sent, length - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        sent += size_t(n);
-    }
+bool sameUser(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::getuid();
 }
 
 } // namespace
@@ -78,106 +71,102 @@ std::unique_ptr<URLListener> URLListener::listen(const std::string& scheme,
     std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
     folder->remove(listener->m_socketName, problem); // left behind by a process that ended abruptly
     listener->m_runFolder = std::move(folder);
-    listener->m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener->m_listenFd < 0 ||
-        ::bind(listener->m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const auto failed = [&] {
         Log::write("Could not listen for URLs on " + URLHandover::socketPath(*valid).string() + ": " +
                    std::strerror(errno));
-        listener->m_socketName.clear(); // not ours to remove
         return nullptr;
+    };
+    listener->m_listen = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener->m_listen ||
+        ::bind(listener->m_listen.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        listener->m_socketName.clear(); // not ours to remove
+        return failed();
     }
     if (::fchmodat(listener->m_runFolder->fd(), listener->m_socketName.c_str(), 0600, 0) != 0 ||
-        ::listen(listener->m_listenFd, 16) != 0 || ::pipe2(listener->m_wakeFds, O_CLOEXEC) != 0) {
-        Log::write("Could not listen for URLs on " + URLHandover::socketPath(*valid).string() + ": " +
-                   std::strerror(errno));
-        return nullptr;
-    }
-    listener->m_thread = std::thread([raw = listener.get()] { raw->serve(); });
+        ::listen(listener->m_listen.get(), 64) != 0)
+        return failed();
+    listener->m_listenWatch =
+        RunLoop::watchReadable(listener->m_listen.get(), [raw = listener.get()] { raw->acceptClients(); });
     return listener;
 }
 
 URLListener::~URLListener() {
-    if (m_thread.joinable()) {
-        const char byte = 'x';
-        while (::write(m_wakeFds[1], &byte, 1) < 0 && errno == EINTR) {
-        }
-        m_thread.join();
-    }
+    m_listenWatch.cancel();
+    m_clients.clear(); // each watch ends before its connection closes
     std::string problem;
-    if (m_listenFd >= 0 && m_runFolder && !m_socketName.empty())
+    if (m_listen && m_runFolder && !m_socketName.empty())
         m_runFolder->remove(m_socketName, problem);
-    closeFd(m_listenFd);
-    closeFd(m_wakeFds[0]);
-    closeFd(m_wakeFds[1]);
+    m_listen.reset();
     m_lock.reset(); // releases the lock only after the socket is gone
 }
 
-void URLListener::serve() {
-    for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
+void URLListener::acceptClients() {
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
+        FileDescriptor connection(::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!connection) {
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;
+            return; // none waiting (or out of descriptors: the next turn tries again)
         }
-        if (fds[1].revents != 0)
-            return;
-        if (fds[0].revents & POLLIN) {
-            const int connection = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) {
-                handle(connection);
-                ::close(connection);
-            }
-        }
+        if (!sameUser(connection.get()))
+            continue;
+        if (m_clients.size() >= kMaximumClients)
+            finish(m_clients.front().id, kRefused);
+        Client& client = m_clients.emplace_back();
+        client.id = m_nextClientId++;
+        client.connection = std::move(connection);
+        const uint64_t id = client.id;
+        client.watch = RunLoop::watchReadable(client.connection.get(), [this, id] { readFrom(id); });
+        client.timeLimit = RunLoop::after(kClientTimeLimitSeconds, [this, id] { finish(id, kRefused); });
     }
 }
 
-void URLListener::handle(int connection) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        credentials.uid != getuid())
+void URLListener::readFrom(uint64_t id) {
+    auto client =
+        std::find_if(m_clients.begin(), m_clients.end(), [&](const Client& c) { return c.id == id; });
+    if (client == m_clients.end())
         return;
-    timeval tv{};
-    tv.tv_sec = time_t(kReadTimeoutSeconds);
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    std::string line;
     char buffer[1024];
-    bool complete = false;
-    while (!complete && line.size() <= URLHandover::kMaximumLength) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    for (;;) {
+        const ssize_t n = ::recv(client->connection.get(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // the rest comes later, within the client's time
         if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                complete = true;
-                break;
-            }
-            line += buffer[i];
-        }
+            return finish(id, kRefused); // ended or failed before its line was whole
+        const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size_t(n)));
+        client->line.append(buffer, end ? size_t(end - buffer) : size_t(n));
+        if (client->line.size() > URLHandover::kMaximumLength + 1) // a carriage return may end it
+            return finish(id, kRefused);
+        if (end)
+            return finish(id, handle(std::move(client->line)));
     }
-    if (!complete || line.size() > URLHandover::kMaximumLength) {
-        reply(connection, "NO\n");
-        return;
-    }
+}
+
+const char* URLListener::handle(std::string line) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    if (line.empty()) { // only asks the application to come to the front
-        reply(connection, "OK\n");
-        return;
-    }
-    if (URLHandover::schemeOfURL(line) != m_scheme) {
-        reply(connection, "NO\n");
-        return;
-    }
+    if (line.size() > URLHandover::kMaximumLength)
+        return kRefused;
+    if (line.empty()) // only asks the application to come to the front
+        return kAccepted;
+    if (URLHandover::schemeOfURL(line) != m_scheme)
+        return kRefused;
     dispatchMain([onURL = m_onURL, line] {
         if (onURL)
             onURL(line);
     });
-    reply(connection, "OK\n");
+    return kAccepted;
+}
+
+void URLListener::finish(uint64_t id, const char* answer) {
+    auto client =
+        std::find_if(m_clients.begin(), m_clients.end(), [&](const Client& c) { return c.id == id; });
+    if (client == m_clients.end())
+        return;
+    reply(client->connection.get(), answer);
+    m_clients.erase(client); // the watch and the time limit end before the connection closes
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -66,8 +67,11 @@ TEST_F(UrlHandoverTest, urlsReachTheApplicationWhetherItRunsOrNot) {
 
 TEST_F(UrlHandoverTest, onlyOneProcessListensForAScheme) {
     EXPECT_FALSE(URLListener::listen("uireport", [](const std::string&) {}));
-    EXPECT_TRUE(URLHandover::sendToRunningApplication("uireport://self"));
+    // The listener answers on the main loop, so a hand-over to this very process waits beside it.
+    auto self = std::async(std::launch::async,
+                           [] { return URLHandover::sendToRunningApplication("uireport://self"); });
     EXPECT_TRUE(receives("uireport://self"));
+    EXPECT_TRUE(self.get());
     reports.reset();
     EXPECT_FALSE(URLHandover::sendToRunningApplication("uireport://gone"));
     EXPECT_TRUE(URLListener::listen("uireport", [](const std::string&) {})) << "the scheme is free again";
