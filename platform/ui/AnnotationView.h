@@ -31,8 +31,12 @@ public:
     const std::shared_ptr<Image>& image() const { return m_image; }
     void setImage(std::shared_ptr<Image> image);
 
+    // A view that is not enabled takes no touches and is never selected.
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
+    // Selected by its map (a tap on it, or the map's selectAnnotation).
+    bool isSelected() const { return m_selected; }
+    // With a callout, the selected view's map shows the annotation's title and subtitle above it.
     bool canShowCallout() const { return m_canShowCallout; }
     void setCanShowCallout(bool shows) { m_canShowCallout = shows; }
     bool isDraggable() const { return m_draggable; }
@@ -44,10 +48,13 @@ public:
     virtual void prepareForReuse() {}
 
 private:
+    friend class MapView;
+
     std::shared_ptr<Annotation> m_annotation;
     std::string m_reuseIdentifier;
     std::shared_ptr<Image> m_image;
     bool m_enabled = true;
+    bool m_selected = false;
     bool m_canShowCallout = false;
     bool m_draggable = false;
     AnnotationViewDragState m_dragState = AnnotationViewDragState::None;

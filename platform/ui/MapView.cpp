@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,8 @@ namespace {
 
 // Views kept for reuse per identifier.
 constexpr size_t kMaximumQueuedViews = 64;
+// Between the callout and its marker, and between the callout and the map's edges.
+constexpr double kCalloutGap = 4.0;
 
 bool isValidRegion(const CoordinateRegion& region) {
     return isValidCoordinate(region.center) && std::isfinite(region.span.latitudeDelta) &&
@@ -31,6 +35,26 @@ MapView::MapView(const Rect& frame) : View(frame) {
     m_region = {{0.0, 0.0}, {180.0, 360.0}};
     m_regionFrom = m_region;
     setClipsToBounds(true);
+    // Taps select markers; a control inside the map keeps its own taps. The recogniser reaches the
+    // map through its view: the map is not yet shared here.
+    m_tapRecognizer = std::make_shared<TapGestureRecognizer>();
+    m_tapRecognizer->setShouldBeginHandler([](GestureRecognizer& recognizer) {
+        auto self = std::dynamic_pointer_cast<MapView>(recognizer.view());
+        if (!self)
+            return false;
+        for (auto v = self->hitTest(recognizer.locationInView(self)); v && v != self; v = v->superview())
+            if (std::dynamic_pointer_cast<Control>(v))
+                return false;
+        return true;
+    });
+    m_tapRecognizer->addAction([](const Sender& sender) {
+        const auto* recognizer = std::any_cast<std::shared_ptr<GestureRecognizer>>(&sender);
+        if (!recognizer || !*recognizer)
+            return;
+        if (auto self = std::dynamic_pointer_cast<MapView>((*recognizer)->view()))
+            self->handleTap((*recognizer)->locationInView(self));
+    });
+    addGestureRecognizer(m_tapRecognizer);
 }
 
 MapView::~MapView() = default;
@@ -150,12 +174,22 @@ void MapView::resolveForDelegate() {
         it = m_entries.find(annotation->identity());
         if (it == m_entries.end() || it->second.annotation != annotation)
             continue;
-        if (it->second.view && it->second.view != view)
+        if (it->second.view && it->second.view != view) {
+            it->second.view->m_selected = false;
             it->second.view->removeFromSuperview();
+        }
         it->second.view = view;
         addSubview(view);
         views.push_back(view);
+        // The selection stays with the annotation, in its new view.
+        if (it->first == m_selected) {
+            if (view->isEnabled())
+                view->m_selected = true;
+            else
+                m_selected = nullptr;
+        }
     }
+    updateCallout();
     if (!views.empty())
         delegate->mapViewDidAddAnnotationViews(self, views);
     const auto overlays = m_overlays;
@@ -181,6 +215,8 @@ void MapView::removeAnnotationWithIdentity(const void* identity) {
     auto it = m_entries.find(identity);
     if (!identity || it == m_entries.end())
         return;
+    if (identity == m_selected)
+        deselectAnnotationWithIdentity(identity, false);
     auto view = it->second.view;
     m_entries.erase(it);
     m_annotations.erase(std::remove_if(m_annotations.begin(), m_annotations.end(),
@@ -194,11 +230,98 @@ void MapView::enqueue(const std::shared_ptr<AnnotationView>& view) {
         return;
     view->removeFromSuperview();
     view->setAnnotation(nullptr);
+    view->m_selected = false;
     if (view->reuseIdentifier().empty())
         return;
     auto& queue = m_reuseQueues[view->reuseIdentifier()];
     if (queue.size() < kMaximumQueuedViews && std::find(queue.begin(), queue.end(), view) == queue.end())
         queue.push_back(view);
+}
+
+std::vector<std::shared_ptr<Annotation>> MapView::selectedAnnotations() const {
+    auto it = m_entries.find(m_selected);
+    if (!m_selected || it == m_entries.end())
+        return {};
+    return {it->second.annotation};
+}
+
+void MapView::selectAnnotationWithIdentity(const void* identity, bool animated) {
+    (void)animated; // the callout shows at once either way
+    auto it = m_entries.find(identity);
+    if (!identity || it == m_entries.end() || identity == m_selected)
+        return;
+    const auto view = it->second.view;
+    if (!view || !view->isEnabled())
+        return;
+    if (m_selected)
+        deselectAnnotationWithIdentity(m_selected, animated);
+    m_selected = identity;
+    view->m_selected = true;
+    updateCallout();
+}
+
+void MapView::deselectAnnotationWithIdentity(const void* identity, bool animated) {
+    (void)animated;
+    if (!identity || identity != m_selected)
+        return;
+    m_selected = nullptr;
+    if (auto it = m_entries.find(identity); it != m_entries.end() && it->second.view)
+        it->second.view->m_selected = false;
+    updateCallout();
+}
+
+void MapView::updateCallout() {
+    auto it = m_entries.find(m_selected);
+    const auto view = m_selected && it != m_entries.end() ? it->second.view : nullptr;
+    const auto title = view && view->canShowCallout() ? it->second.annotation->title() : std::nullopt;
+    if (!title || title->empty()) {
+        if (m_callout) {
+            m_callout->removeFromSuperview();
+            m_callout.reset();
+        }
+        return;
+    }
+    if (!m_callout) {
+        m_callout = std::make_shared<CalloutView>();
+        m_callout->layer().setZPosition(kCalloutZPosition);
+    }
+    m_callout->setTexts(*title, it->second.annotation->subtitle());
+    if (m_callout->superview().get() != this)
+        addSubview(m_callout);
+    else
+        bringSubviewToFront(m_callout);
+    layoutCallout();
+}
+
+void MapView::layoutCallout() {
+    auto it = m_entries.find(m_selected);
+    if (!m_callout || !m_selected || it == m_entries.end() || !it->second.view)
+        return;
+    const Rect b = bounds();
+    const Rect marker = it->second.view->frame();
+    const Size size = m_callout->sizeThatFits({b.width() - 2.0 * kCalloutGap, 0.0});
+    double x = marker.midX() - size.width / 2.0;
+    x = std::clamp(x, b.minX() + kCalloutGap,
+                   std::max(b.minX() + kCalloutGap, b.maxX() - kCalloutGap - size.width));
+    m_callout->setFrame({x, marker.minY() - kCalloutGap - size.height, size.width, size.height});
+}
+
+void MapView::handleTap(Point point) {
+    auto hit = hitTest(point);
+    if (m_callout && hit && hit->isDescendantOfView(m_callout.get()))
+        return;
+    for (auto v = hit; v && v.get() != this; v = v->superview()) {
+        auto marker = std::dynamic_pointer_cast<AnnotationView>(v);
+        if (!marker || marker->superview().get() != this)
+            continue;
+        if (marker->isEnabled() && marker->annotation()) {
+            selectAnnotationWithIdentity(marker->annotation()->identity(), true);
+            return;
+        }
+        break;
+    }
+    if (m_selected)
+        deselectAnnotationWithIdentity(m_selected, true);
 }
 
 std::shared_ptr<AnnotationView> MapView::viewWithIdentity(const void* identity) const {
@@ -270,6 +393,9 @@ void MapView::layoutSubviews() {
         if (std::isfinite(p.x) && std::isfinite(p.y))
             it->second.view->setCenter(p);
     }
+    // The record behind the selected annotation may have changed its texts or its place.
+    if (m_callout)
+        updateCallout();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Annotation.h"
 #include "platform/ui/AnnotationView.h"
+#include "platform/ui/CalloutView.h"
 #include "platform/ui/MapGeometry.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/OverlayRenderer.h"
@@ -17,6 +18,7 @@
 namespace platform {
 
 class MapView;
+class TapGestureRecognizer;
 
 // Supplies the views of annotations and the renderers of overlays, and is told about new views.
 class MapViewDelegate {
@@ -53,7 +55,8 @@ enum class MapType { Standard, Satellite, Hybrid };
 // annotation and the renderer of each overlay as they are added while it is set, and, when it is
 // set, for those added while none was; then the map tells it of the new views. Views of removed
 // annotations wait in a reuse queue by their identifier. Region changes that are animated move
-// the shown region by the platform clock. Main thread only.
+// the shown region by the platform clock. One annotation at a time is selected, by a tap on its
+// view or from code, and its view's callout shows while it is. Main thread only.
 class MapView : public View {
 public:
     MapView();
@@ -102,6 +105,26 @@ public:
     std::shared_ptr<AnnotationView> viewForAnnotation(const std::shared_ptr<T>& object) const {
         return viewWithIdentity(identityOf(object));
     }
+    // Selection: at most one annotation, whose view must be enabled; selecting another deselects
+    // the first, and removing the selected annotation deselects it. A tap on an enabled marker
+    // selects its annotation, a tap on the map elsewhere (not on the callout) deselects. While
+    // selected, a view that can show a callout and whose annotation has a title shows the callout.
+    std::vector<std::shared_ptr<Annotation>> selectedAnnotations() const;
+    void selectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
+        selectAnnotationWithIdentity(annotation ? annotation->identity() : nullptr, animated);
+    }
+    template <class T> void selectAnnotation(const std::shared_ptr<T>& object, bool animated) {
+        selectAnnotationWithIdentity(identityOf(object), animated);
+    }
+    void deselectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
+        deselectAnnotationWithIdentity(annotation ? annotation->identity() : nullptr, animated);
+    }
+    template <class T> void deselectAnnotation(const std::shared_ptr<T>& object, bool animated) {
+        deselectAnnotationWithIdentity(identityOf(object), animated);
+    }
+    // The callout on show above the selected marker, or nothing.
+    const std::shared_ptr<CalloutView>& calloutView() const { return m_callout; }
+
     // A view waiting for reuse with the identifier, or nothing.
     std::shared_ptr<AnnotationView>
     dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier);
@@ -123,6 +146,8 @@ public:
     static constexpr double kRegionAnimationDuration = 0.3;
     static constexpr double kFitMarginFraction = 0.1;
     static constexpr double kFitMinimumMeters = 500.0;
+    // The callout stands above every marker, whatever their z-positions.
+    static constexpr double kCalloutZPosition = 1.0e9;
 
 private:
     struct AnnotationEntry {
@@ -143,6 +168,11 @@ private:
                                              const std::shared_ptr<MapViewDelegate>& delegate);
     void resolveForDelegate();
     void enqueue(const std::shared_ptr<AnnotationView>& view);
+    void selectAnnotationWithIdentity(const void* identity, bool animated);
+    void deselectAnnotationWithIdentity(const void* identity, bool animated);
+    void updateCallout();
+    void layoutCallout();
+    void handleTap(Point point);
 
     std::weak_ptr<MapViewDelegate> m_delegate;
     MapType m_mapType = MapType::Standard;
@@ -155,6 +185,9 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<AnnotationView>>> m_reuseQueues;
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::map<const Overlay*, std::shared_ptr<OverlayRenderer>> m_renderers;
+    const void* m_selected = nullptr;
+    std::shared_ptr<CalloutView> m_callout;
+    std::shared_ptr<TapGestureRecognizer> m_tapRecognizer;
 };
 
 } // namespace platform

@@ -347,7 +347,14 @@ bool View::pointInside(Point point) const {
 std::shared_ptr<View> View::hitTest(Point point) {
     if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled || !pointInside(point))
         return nullptr;
-    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+    // Touches go to what is drawn on top: by z-position, then by order among the subviews.
+    std::vector<std::shared_ptr<View>> ordered = m_subviews;
+    if (std::any_of(ordered.begin(), ordered.end(),
+                    [](const auto& v) { return v->m_layer.zPosition() != 0.0; }))
+        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+            return a->m_layer.zPosition() < b->m_layer.zPosition();
+        });
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
         const auto& sub = *it;
         const Point inner{point.x - sub->m_frame.origin.x + sub->m_boundsOrigin.x,
                           point.y - sub->m_frame.origin.y + sub->m_boundsOrigin.y};

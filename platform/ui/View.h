@@ -138,7 +138,8 @@ public:
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
         return m_recognizers;
     }
-    // The deepest visible view that takes touches at the point (in this view's coordinates).
+    // The deepest visible view that takes touches at the point (in this view's coordinates); among
+    // siblings the one drawn on top: the higher z-position, then the later subview.
     virtual std::shared_ptr<View> hitTest(Point point);
     virtual bool pointInside(Point point) const;
 

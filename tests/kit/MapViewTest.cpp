@@ -223,3 +223,95 @@ TEST_F(MapViewTest, showAnnotationsFitsTheRegion) {
     EXPECT_LT(p.x, 160.0);
     EXPECT_GT(p.y, 200.0);
 }
+
+TEST_F(MapViewTest, markersAreSelectedByTapOrFromCodeAndShowTheirCallout) {
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->addSubview(map);
+    show(screen);
+    map->setDelegate(delegate);
+    map->setRegion({{45.1, 16.2}, {1.0, 1.0}}, false);
+    auto a = stop("08:15", 45.0, 16.0, "Main Street 1");
+    auto parking = stop("09:30", 45.0, 16.0, "parking"); // on top of A, drawn above it
+    auto c = stop("10:45", 45.2, 16.4, "");
+    auto plain = std::make_shared<PointAnnotation>(Coordinate{45.3, 16.1}, "Depot");
+    map->addAnnotation(parking);
+    map->addAnnotation(a);
+    map->addAnnotation(c);
+    map->addAnnotation(plain);
+    RunLoop::main().runUntilIdle();
+    auto selected = [&] {
+        std::vector<std::string> titles;
+        for (const auto& annotation : map->selectedAnnotations())
+            titles.push_back(annotation->title().value_or("?"));
+        return titles;
+    };
+    auto callout = [&]() -> std::string {
+        auto view = map->calloutView();
+        if (!view || view->window() != m_window)
+            return "none";
+        EXPECT_LE(view->frame().maxY(),
+                  map->viewForAnnotation(map->selectedAnnotations().front())->frame().minY());
+        return view->debugDescription();
+    };
+
+    // From code: one at a time, the callout with title and subtitle (none when empty).
+    map->selectAnnotation(a, false);
+    EXPECT_THAT(selected(), ElementsAre("08:15"));
+    EXPECT_TRUE(map->viewForAnnotation(a)->isSelected());
+    EXPECT_EQ(callout(), "08:15 | Main Street 1");
+    map->selectAnnotation(c, false);
+    EXPECT_THAT(selected(), ElementsAre("10:45"));
+    EXPECT_FALSE(map->viewForAnnotation(a)->isSelected());
+    EXPECT_EQ(callout(), "10:45");
+    map->deselectAnnotation(a, false); // not the selected one
+    EXPECT_THAT(selected(), ElementsAre("10:45"));
+    map->deselectAnnotation(c, false);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(callout(), "none");
+
+    // A view without a callout is selected all the same; a disabled one is not.
+    map->selectAnnotation(plain, false);
+    EXPECT_THAT(selected(), ElementsAre("Depot"));
+    EXPECT_EQ(callout(), "none");
+    map->viewForAnnotation(c)->setEnabled(false);
+    map->selectAnnotation(c, false);
+    EXPECT_THAT(selected(), ElementsAre("Depot"));
+
+    // Taps: the marker drawn on top takes it; the callout keeps it; the map elsewhere deselects.
+    auto tapCentre = [](const std::shared_ptr<View>& view) {
+        return kitdriver::tapView(view, {view->bounds().midX(), view->bounds().midY()});
+    };
+    ASSERT_TRUE(tapCentre(map->viewForAnnotation(a)));
+    EXPECT_THAT(selected(), ElementsAre("09:30"));
+    EXPECT_EQ(callout(), "09:30 | parking");
+    ASSERT_TRUE(tapCentre(map->calloutView()));
+    EXPECT_THAT(selected(), ElementsAre("09:30"));
+    ASSERT_TRUE(tapCentre(map->viewForAnnotation(c)));
+    EXPECT_TRUE(selected().empty()) << "a disabled marker takes no touch";
+    ASSERT_TRUE(tapCentre(map->viewForAnnotation(parking)));
+    ASSERT_TRUE(kitdriver::tapView(map, {5.0, 395.0}));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(callout(), "none");
+
+    // Removing the selected annotation deselects it; its reused view comes back unselected.
+    map->selectAnnotation(a, false);
+    map->removeAnnotation(a);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(callout(), "none");
+    auto d = stop("11:00", 45.1, 16.2, "Harbour");
+    map->addAnnotation(d);
+    EXPECT_FALSE(map->viewForAnnotation(d)->isSelected());
+}
+
+TEST_F(MapViewTest, showAnnotationsFitsOneMarkerAndIgnoresNone) {
+    const auto before = map->region();
+    map->showAnnotations({}, false);
+    EXPECT_EQ(map->region(), before);
+    auto only = stop("A", 45.0, 16.0);
+    map->addAnnotation(only);
+    map->showAnnotations(map->annotations(), false);
+    EXPECT_NEAR(map->region().center.latitude, 45.0, 1e-9);
+    EXPECT_NEAR(map->region().center.longitude, 16.0, 1e-9);
+    EXPECT_GT(map->region().span.latitudeDelta, 0.0);
+    EXPECT_LT(map->region().span.latitudeDelta, 1.0);
+}
