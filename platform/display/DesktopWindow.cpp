@@ -11,15 +11,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 namespace platform {
 
@@ -46,31 +41,15 @@ struct DesktopWindow::Impl {
     bool dragged = false;
     Point pressPoint;
 
-    // The watcher waits on the window system's connection and hands each wake-up to the main
-    // thread; it waits again only once the main thread has read what came.
-    std::thread watcher;
+    // The window system's connection, watched by the main run loop: events that arrive wake it.
+    // Events that Xlib read off the connection while it waited for a reply (a frame going out)
+    // leave nothing to read there; they are pumped after each frame.
     int connection = -1;
-    int stopPipe[2] = {-1, -1};
-    std::mutex mutex;
-    std::condition_variable drained;
-    bool pumpPending = false;
+    DescriptorWatch connectionWatch;
     std::shared_ptr<Impl*> anchor = std::make_shared<Impl*>(this);
 
     ~Impl() {
-        if (stopPipe[1] >= 0) {
-            const char c = 0;
-            [[maybe_unused]] auto n = ::write(stopPipe[1], &c, 1);
-        }
-        {
-            std::lock_guard lock(mutex);
-            pumpPending = false;
-        }
-        drained.notify_all();
-        if (watcher.joinable())
-            watcher.join();
-        for (int fd : stopPipe)
-            if (fd >= 0)
-                ::close(fd);
+        connectionWatch.cancel();
         if (auto w = window.lock())
             w->setDisplayHandler({});
         if (sdl)
@@ -78,35 +57,17 @@ struct DesktopWindow::Impl {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    void watch() {
-        for (;;) {
-            pollfd fds[2] = {{connection, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
-            std::unique_lock lock(mutex);
-            pumpPending = true;
-            std::weak_ptr<Impl*> weak = anchor;
-            dispatchMain([weak] {
-                if (auto self = weak.lock())
-                    (*self)->pump();
-            });
-            drained.wait(lock, [&] { return !pumpPending; });
-            if (fds[1].revents)
-                return;
-        }
-    }
-
     void pump() {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             handle(event);
-        {
-            std::lock_guard lock(mutex);
-            pumpPending = false;
-        }
-        drained.notify_all();
+    }
+
+    void pumpSoon() {
+        dispatchMain([weak = std::weak_ptr<Impl*>(anchor)] {
+            if (auto self = weak.lock())
+                (*self)->pump();
+        });
     }
 
     Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
@@ -209,12 +170,8 @@ struct DesktopWindow::Impl {
         w->didDisplay();
         present();
         // Events that came in while the frame went out are read now: the connection will not
-        // wake the watcher for them.
-        std::weak_ptr<Impl*> pending = anchor;
-        dispatchMain([pending] {
-            if (auto self = pending.lock())
-                (*self)->pump();
-        });
+        // wake the run loop for them.
+        pumpSoon();
         // Moving views are painted frame by frame until they rest.
         if (isAnimating(*w)) {
             std::weak_ptr<Impl*> weak = anchor;
@@ -278,19 +235,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
         return nullptr;
     }
     impl->connection = ConnectionNumber(info.info.x11.display);
-    if (::pipe(impl->stopPipe) != 0)
-        return nullptr;
     impl->frame = std::make_unique<Bitmap>(size, impl->scale);
     SDL_StartTextInput();
     Impl* raw = impl.get();
     window->setDisplayHandler([raw] { raw->paint(); });
     impl->paint();
     // Events that came while the window was made are read at once.
-    dispatchMain([weak = std::weak_ptr<Impl*>(raw->anchor)] {
-        if (auto self = weak.lock())
-            (*self)->pump();
-    });
-    impl->watcher = std::thread([raw] { raw->watch(); });
+    raw->pumpSoon();
+    raw->connectionWatch = RunLoop::watchReadable(raw->connection, [raw] { raw->pump(); });
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
 }
 
