@@ -1,9 +1,16 @@
-// Glancer, the widget: the platform's widget host runs the controller of its interface file.
+// Glancer, the widget: the platform's widget host runs the controller of its interface file. It
+// shows itself in a desktop window when a display is there, at the height the host gives it, and
+// runs headless without one or with --headless.
 #include "platform/extension/WidgetHost.h"
+#include "platform/display/DesktopWindow.h"
 #include "platform/display/SnapshotOption.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "widget/interface/MainInterface.h"
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -12,14 +19,29 @@ int main(int argc, char** argv) {
 
     // "--snapshot DIR": a picture of the widget each time it settles, over the notification
     // centre's dark backdrop.
-    std::vector<char*> arguments(argv, argv + argc);
-    if (auto directory = platform::takeSnapshotOption(arguments)) {
-        platform::PaintOptions options;
-        options.backdrop = platform::Color::colorWithWhite(0.15, 1.0);
-        options.statusBar = false;
-        if (!platform::startSnapshots(*directory, options))
-            return 1;
+    platform::PaintOptions options;
+    options.backdrop = platform::Color::colorWithWhite(0.15, 1.0);
+    options.statusBar = false;
+    std::vector<char*> given(argv, argv + argc);
+    if (auto directory = platform::takeSnapshotOption(given); directory && !platform::startSnapshots(*directory, options))
+        return 1;
+    bool headless = false;
+    std::vector<char*> arguments;
+    for (char* argument : given) {
+        if (std::strcmp(argument, "--headless") == 0)
+            headless = true;
+        else
+            arguments.push_back(argument);
     }
+
+    // Opened on the main run loop's first turn, once the host has shown the widget in its window.
+    std::unique_ptr<platform::DesktopWindow> desktop;
+    if (!headless && platform::DesktopWindow::isDisplayAvailable())
+        platform::dispatchMain([&desktop, options] {
+            desktop =
+                platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(), "Glancer", options,
+                                                    platform::DesktopWindow::Placement::Top);
+        });
     const int count = int(arguments.size());
     arguments.push_back(nullptr);
 
@@ -29,5 +51,7 @@ int main(int argc, char** argv) {
 #ifdef VELMORO_APP_EXECUTABLE
     info.containingApplicationExecutable = VELMORO_APP_EXECUTABLE;
 #endif
-    return platform::extensionMain(count, arguments.data(), info);
+    const int status = platform::extensionMain(count, arguments.data(), info);
+    desktop.reset();
+    return status;
 }

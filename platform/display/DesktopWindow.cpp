@@ -32,6 +32,7 @@ struct DesktopWindow::Impl {
     std::weak_ptr<Window> window;
     PaintOptions options;
     double scale = 1.0;
+    Size shownSize;
     SDL_Window* sdl = nullptr;
     Painter painter;
     std::unique_ptr<Bitmap> frame;
@@ -160,10 +161,30 @@ struct DesktopWindow::Impl {
         }
     }
 
+    // The window's size in points, scaled down to fit the screen when it is larger.
+    void fitTo(Size size) {
+        size.width = std::max(1.0, size.width);
+        size.height = std::max(1.0, size.height);
+        SDL_Rect usable{0, 0, 0, 0};
+        scale = 1.0;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            scale = std::min({1.0, usable.w / size.width, usable.h / size.height});
+        shownSize = size;
+        frame = std::make_unique<Bitmap>(size, scale);
+    }
+
+    int pixels(double points) const { return int(std::lround(points * scale)); }
+
     void paint() {
         auto w = window.lock();
         if (!w)
             return;
+        // A window that changed its size (a widget given another height) resizes its desktop window.
+        const Size size = w->bounds().size;
+        if (std::max(1.0, size.width) != shownSize.width || std::max(1.0, size.height) != shownSize.height) {
+            fitTo(size);
+            SDL_SetWindowSize(sdl, pixels(shownSize.width), pixels(shownSize.height));
+        }
         PaintOptions paintOptions = options;
         paintOptions.scale = scale;
         painter.paintWindow(*w, *frame, paintOptions);
@@ -203,7 +224,7 @@ bool DesktopWindow::isDisplayAvailable() {
 }
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window, const std::string& title,
-                                                   PaintOptions options) {
+                                                   PaintOptions options, Placement placement) {
     if (!window || !isDisplayAvailable())
         return nullptr;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -215,15 +236,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     impl->options = options;
-    const Size size = window->bounds().size;
-    // The profile's size, scaled down to fit the screen when it is larger.
+    // The profile's size (the window's), scaled down to fit the screen when it is larger.
+    impl->fitTo(window->bounds().size);
     SDL_Rect usable{0, 0, 0, 0};
-    impl->scale = 1.0;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-        impl->scale = std::min({1.0, usable.w / size.width, usable.h / size.height});
-    const int width = int(std::lround(size.width * impl->scale));
-    const int height = int(std::lround(size.height * impl->scale));
-    impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    const int top = placement == Placement::Top && SDL_GetDisplayUsableBounds(0, &usable) == 0 ? usable.y
+                                                                                                : SDL_WINDOWPOS_CENTERED;
+    impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, top,
+                                 impl->pixels(impl->shownSize.width), impl->pixels(impl->shownSize.height), 0);
     if (!impl->sdl) {
         Log::write(std::string("display: cannot open a window: ") + SDL_GetError());
         return nullptr;
@@ -235,7 +254,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
         return nullptr;
     }
     impl->connection = ConnectionNumber(info.info.x11.display);
-    impl->frame = std::make_unique<Bitmap>(size, impl->scale);
     SDL_StartTextInput();
     Impl* raw = impl.get();
     window->setDisplayHandler([raw] { raw->paint(); });

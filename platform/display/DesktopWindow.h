@@ -18,11 +18,15 @@ class Window;
 // the window system without a polling interval. Closing it terminates the application. Main thread.
 class DesktopWindow {
 public:
+    // Where the window opens: an app in the middle of the screen, a widget at its top, where the
+    // notification centre shows it.
+    enum class Placement { Centered, Top };
+
     // Whether a window system can be reached (an X display is named).
     static bool isDisplayAvailable();
     // Opens the desktop window for the platform window; nothing when the window system refuses.
     static std::unique_ptr<DesktopWindow> open(const std::shared_ptr<Window>& window, const std::string& title,
-                                               PaintOptions options = {});
+                                               PaintOptions options = {}, Placement placement = Placement::Centered);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
