@@ -18,6 +18,8 @@
 #include "tests/app/SignedInFixture.h"
 #include "tests/support/KitDriver.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -100,10 +102,11 @@ TEST_F(VehiclePageTest, pollsOnAppearingAndFifteenSecondsAfterEachAnswerGoodOrFa
     auto first = recordOf(liveNotifications[0]);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->vehicle()->vehicleId, kVehicleId);
+    // The info tab asks for its record at the same time, so the live request need not come last.
     const auto journal = service->journal().entries();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back().path, "/live");
-    EXPECT_EQ(journal.back().query.at("vehid"), "1001");
+    const auto live = std::find_if(journal.rbegin(), journal.rend(), [](const auto& entry) { return entry.path == "/live"; });
+    ASSERT_NE(live, journal.rend());
+    EXPECT_EQ(live->query.at("vehid"), "1001");
 
     ui.advance(kPoll - 0.5);
     EXPECT_EQ(liveRequestsSent(), 1u);
