@@ -70,43 +70,67 @@ public:
     }
 };
 
-void BM_PaintMapTab(benchmark::State& state) {
-    prepare();
-    auto window = phoneWindow();
-    auto map = std::make_shared<MapView>(Rect(0, 64, 320, 568 - 64 - TabBar::kHeight));
-    auto delegate = std::make_shared<TrackDelegate>();
-    map->setDelegate(delegate);
-    window->addSubview(map);
-    auto tabs = std::make_shared<TabBar>(Rect(0, 568 - TabBar::kHeight, 320, TabBar::kHeight));
-    tabs->setBarTintColor(kBarColor);
-    window->addSubview(tabs);
-
-    // A day's track wandering through a city, and the stops along it.
-    std::mt19937 random(7);
-    std::normal_distribution<double> step(0.0, 0.0004);
+// A Map tab of a day's track wandering through a city, and the stops along it.
+struct MapTab {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<MapView> map;
+    std::shared_ptr<TrackDelegate> delegate = std::make_shared<TrackDelegate>();
     std::vector<Coordinate> track;
-    Coordinate at{45.80, 15.97};
-    for (int i = 0; i < 10000; ++i) {
-        at.latitude += step(random);
-        at.longitude += step(random);
-        track.push_back(at);
-    }
-    map->addOverlay(Polyline::polylineWithCoordinates(track));
     std::vector<std::shared_ptr<Annotation>> stops;
-    for (int i = 0; i < 200; ++i)
-        stops.push_back(std::make_shared<PointAnnotation>(track[size_t(i) * 50], "Stop " + std::to_string(i)));
-    map->addAnnotations(stops);
-    map->showAnnotations(stops, false);
-    window->layoutIfNeeded();
 
+    MapTab() {
+        prepare();
+        window = phoneWindow();
+        map = std::make_shared<MapView>(Rect(0, 64, 320, 568 - 64 - TabBar::kHeight));
+        map->setDelegate(delegate);
+        window->addSubview(map);
+        auto tabs = std::make_shared<TabBar>(Rect(0, 568 - TabBar::kHeight, 320, TabBar::kHeight));
+        tabs->setBarTintColor(kBarColor);
+        window->addSubview(tabs);
+
+        std::mt19937 random(7);
+        std::normal_distribution<double> step(0.0, 0.0004);
+        Coordinate at{45.80, 15.97};
+        for (int i = 0; i < 10000; ++i) {
+            at.latitude += step(random);
+            at.longitude += step(random);
+            track.push_back(at);
+        }
+        map->addOverlay(Polyline::polylineWithCoordinates(track));
+        for (int i = 0; i < 200; ++i)
+            stops.push_back(std::make_shared<PointAnnotation>(track[size_t(i) * 50], "Stop " + std::to_string(i)));
+        map->addAnnotations(stops);
+        map->showAnnotations(stops, false);
+        window->layoutIfNeeded();
+    }
+};
+
+void BM_PaintMapTab(benchmark::State& state) {
+    MapTab tab;
     Painter painter;
-    Bitmap bitmap(window->bounds().size, 2.0);
+    Bitmap bitmap(tab.window->bounds().size, 2.0);
     for (auto _ : state)
-        painter.paintWindow(*window, bitmap);
-    state.counters["points"] = double(track.size());
-    state.counters["markers"] = double(stops.size());
+        painter.paintWindow(*tab.window, bitmap);
+    state.counters["points"] = double(tab.track.size());
+    state.counters["markers"] = double(tab.stops.size());
 }
 BENCHMARK(BM_PaintMapTab)->Unit(benchmark::kMillisecond);
+
+// The same while the map pans, as in a region change: every frame strokes the track anew.
+void BM_PaintMapTabPanning(benchmark::State& state) {
+    MapTab tab;
+    Painter painter;
+    Bitmap bitmap(tab.window->bounds().size, 2.0);
+    CoordinateRegion region = tab.map->region();
+    long frame = 0;
+    for (auto _ : state) {
+        region.center.longitude += (frame++ % 2 ? -1.0 : 1.0) * region.span.longitudeDelta / 100.0;
+        tab.map->setRegion(region, false);
+        tab.window->layoutIfNeeded();
+        painter.paintWindow(*tab.window, bitmap);
+    }
+}
+BENCHMARK(BM_PaintMapTabPanning)->Unit(benchmark::kMillisecond);
 
 class ListSource : public TableViewDataSource, public TableViewDelegate {
 public:

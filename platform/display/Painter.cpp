@@ -17,8 +17,6 @@
 #include "platform/ui/MapView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/Polyline.h"
-#include "platform/ui/PolylineRenderer.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TableView.h"
@@ -60,7 +58,6 @@ constexpr double kStatusBarHeight = 20.0;
 constexpr double kSeparatorInset = 15.0;
 constexpr double kBarItemFontSize = 17.0;
 constexpr double kTabTitleFontSize = 10.0;
-constexpr int kStrokeRun = 32;
 
 void setColor(cairo_t* cr, const Color& color, double alpha = 1.0) {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
@@ -191,6 +188,7 @@ void Painter::paintWindow(Window& window, Bitmap& into, const PaintOptions& opti
         paintStatusBar(cr, window, into.size().width);
     cairo_destroy(cr);
     cairo_surface_flush(into.surface());
+    m_overlays.endFrame();
     clearMarks(window);
     window.didDisplay();
 }
@@ -730,46 +728,7 @@ void Painter::paintMap(cairo_t* cr, const MapView& map) {
         }
     cairo_stroke(cr);
 
-    // Points closer than half a pixel to the last one drawn add nothing to the line.
-    const double minStep = 0.5 / m_scale;
-    for (const auto& overlay : map.overlays()) {
-        const auto renderer = std::dynamic_pointer_cast<PolylineRenderer>(map.rendererForOverlay(overlay));
-        const auto line = std::dynamic_pointer_cast<Polyline>(overlay);
-        if (!renderer || !line || !renderer->strokeColor() || line->pointCount() == 0)
-            continue;
-        setColor(cr, *renderer->strokeColor(), std::clamp(renderer->alpha(), 0.0, 1.0));
-        cairo_set_line_width(cr, std::max(renderer->lineWidth(), 1.0 / m_scale));
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        bool started = false;
-        double lastX = 0.0;
-        double lastY = 0.0;
-        int segments = 0;
-        const auto& points = line->coordinates();
-        for (size_t i = 0; i < points.size(); ++i) {
-            const double x = x0 + points[i].longitude * sx;
-            const double y = y0 - points[i].latitude * sy;
-            if (!std::isfinite(x) || !std::isfinite(y))
-                continue;
-            if (!started) {
-                cairo_move_to(cr, x, y);
-                started = true;
-            } else if (std::abs(x - lastX) >= minStep || std::abs(y - lastY) >= minStep || i + 1 == points.size()) {
-                cairo_line_to(cr, x, y);
-                // A long line that crosses itself is slow to stroke in one piece: it goes in short runs.
-                if (++segments == kStrokeRun) {
-                    cairo_stroke(cr);
-                    cairo_move_to(cr, x, y);
-                    segments = 0;
-                }
-            } else {
-                continue;
-            }
-            lastX = x;
-            lastY = y;
-        }
-        cairo_stroke(cr);
-    }
+    m_overlays.paint(cr, map, {x0, y0, sx, sy}, m_scale);
 }
 
 void Painter::paintStatusBar(cairo_t* cr, const Window& window, double width) {

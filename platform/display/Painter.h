@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/ImageCache.h"
+#include "platform/display/OverlayLayers.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Label.h"
@@ -68,6 +69,7 @@ private:
     const WebPage& webPageFor(const View& view, const std::string& html);
 
     ImageCache m_images;
+    OverlayLayers m_overlays;
     std::map<const View*, std::pair<std::string, std::shared_ptr<WebPage>>> m_pages;
     double m_scale = 1.0;
 };

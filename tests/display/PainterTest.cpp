@@ -250,6 +250,67 @@ TEST_F(PaintTest, aMapDrawsItsLinesInTheirRenderersColourWhereItsRegionPutsThem)
     EXPECT_FALSE(isAnimating(*ui.window()));
 }
 
+// The largest difference of one byte between two frames of the same size.
+int largestDifference(const Bitmap& a, const Bitmap& b) {
+    int largest = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth() * 4; ++x)
+            largest = std::max(
+                largest, std::abs(int(a.data()[y * a.stride() + x]) - int(b.data()[y * b.stride() + x])));
+    return largest;
+}
+
+TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsChanges) {
+    // A wandering track that crosses itself, wholly inside the map.
+    std::vector<Coordinate> track;
+    Coordinate at{45.80, 15.97};
+    for (int i = 0; i < 600; ++i) {
+        at.latitude += 0.0004 * std::sin(i * 0.37) + 0.0002 * std::cos(i * 1.9);
+        at.longitude += 0.0004 * std::cos(i * 0.23) - 0.0002 * std::sin(i * 2.3);
+        track.push_back(at);
+    }
+    const auto line = Polyline::polylineWithCoordinates(track);
+    const CoordinateRegion region = *line->boundingRegion();
+    struct Case {
+        Point origin;
+    };
+    const Case cases[] = {{{0, 64}}, {{0, 64.3}}, {{10.7, 80.55}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin);
+        auto screen = whiteScreen();
+        auto map = std::make_shared<MapView>(Rect(c.origin.x, c.origin.y, 300, 400));
+        auto delegate = std::make_shared<LineDelegate>();
+        delegate->color = Color::colorWithRed(0.9, 0.2, 0.1, 0.8);
+        map->setDelegate(delegate);
+        map->setRegion({region.center, {region.span.latitudeDelta * 1.3, region.span.longitudeDelta * 1.3}},
+                       false);
+        screen->addSubview(map);
+        showView(screen);
+        map->addOverlay(line);
+
+        auto kept = paint();
+        auto again = paint();
+        EXPECT_TRUE(kept->samePixels(*again));
+        // A map that does not clip has its lines stroked straight onto the screen: the same but for
+        // the rounding of the kept pixels to bytes.
+        map->setClipsToBounds(false);
+        auto stroked = paint();
+        EXPECT_LE(largestDifference(*kept, *stroked), 3) << "more than the rounding of the kept pixels";
+        map->setClipsToBounds(true);
+
+        // A renderer's new colour, and a moved region, show on the next frame.
+        const Point p = map->convertCoordinateToPoint(track[300]);
+        const Point inWindow{p.x + c.origin.x, p.y + c.origin.y};
+        EXPECT_FALSE(near(paint()->colorAt(inWindow), kBlue));
+        std::dynamic_pointer_cast<PolylineRenderer>(map->rendererForOverlay(line))->setStrokeColor(kBlue);
+        EXPECT_TRUE(colorAt(*paint(), inWindow, kBlue));
+        map->setRegion({{region.center.latitude, region.center.longitude + region.span.longitudeDelta * 2.0},
+                        region.span},
+                       false);
+        EXPECT_EQ(countNear(*paint(), map->frame(), kBlue), 0);
+    }
+}
+
 TEST_F(PaintTest, anActivityIndicatorTurnsByThePlatformClock) {
     auto screen = whiteScreen();
     auto indicator = std::make_shared<ActivityIndicatorView>(Rect(140, 200, 40, 40), ActivityIndicatorViewStyle::Gray);
