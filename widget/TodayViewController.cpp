@@ -125,13 +125,13 @@ void TodayViewController::showState(bool meterHidden, bool chooseVehicleHidden, 
 
 void TodayViewController::showLoginInfo() {
     m_loading = false;
-    setLive(nullptr);
+    dropLive();
     showState(true, true, false, kButtonStateHeight);
 }
 
 void TodayViewController::showChooseVehicle() {
     m_loading = false;
-    setLive(nullptr);
+    dropLive();
     showState(true, false, true, kButtonStateHeight);
 }
 
@@ -195,7 +195,7 @@ void TodayViewController::widgetPerformUpdateWithCompletionHandler(
         completionHandler(platform::UpdateResult::NoData);
     } else {
         m_vehicleId = 0;
-        setLive(nullptr);
+        dropLive();
         showLoginInfo();
         completionHandler(platform::UpdateResult::NewData);
     }
@@ -239,6 +239,14 @@ std::shared_ptr<Live> TodayViewController::live() const {
 void TodayViewController::setLive(std::shared_ptr<Live> live) {
     std::lock_guard lock(m_liveMutex);
     m_live = std::move(live);
+}
+
+void TodayViewController::dropLive() {
+    // The info line shows in every state: it must not go on telling of a vehicle that is gone.
+    if (live()) {
+        setLive(nullptr);
+        setInfoText("");
+    }
 }
 
 void TodayViewController::setInfoText(const std::string& text) {

@@ -105,6 +105,8 @@ private:
     // Takes a good answer: holds it, paints it and keeps it for the next start.
     void takeLive(const std::shared_ptr<Live>& live);
     void writeCache();
+    // Drops the held record, and the info line's text about it.
+    void dropLive();
     void setInfoText(const std::string& text);
     void setLampColors(const std::function<platform::Color(const std::string& ledText)>& colorOf);
 

@@ -67,10 +67,13 @@ protected:
         widget.reset();
         PaintTest::TearDown();
     }
-    std::shared_ptr<Bitmap> paintWidget(const std::shared_ptr<Live>& live) {
+    // The record painted (unless the state shows no meter), then the window laid out and painted.
+    std::shared_ptr<Bitmap> paintWidget(const std::shared_ptr<Live>& live, bool update = true) {
         widget->setLive(live);
-        widget->updateView();
+        if (update)
+            widget->updateView();
         host->layout();
+        host->window()->layoutIfNeeded();
         PaintOptions options;
         options.backdrop = kBackdrop;
         options.statusBar = false;
@@ -103,7 +106,8 @@ TEST_F(WidgetPaintTest, theSpeedNeedleAt120PointsWhereItsAngleSays) {
         EXPECT_FALSE(near(bitmap->colorAt(fromPivot(needle, direction + off, 30.0)), kNeedle, 0.12)) << off;
 
     auto rpm = widget->handRPMImageView.lock();
-    const double rpmDirection = -kRPMSweepDegrees / 2.0 * std::numbers::pi / 180.0 + rpm->transform().rotationAngle();
+    const double rpmDirection =
+        -kRPMSweepDegrees / 2.0 * std::numbers::pi / 180.0 + rpm->transform().rotationAngle();
     EXPECT_TRUE(colorAt(*bitmap, fromPivot(rpm, rpmDirection, 30.0), kNeedle, 0.12));
 }
 
@@ -131,6 +135,51 @@ TEST_F(WidgetPaintTest, theLampsShowTheColoursTheServiceSent) {
         const Rect f = lamp->frame();
         const Point corner = lamp->superview()->convertPointToView({f.minX() + 1, f.minY() + 1}, nullptr);
         EXPECT_TRUE(colorAt(*bitmap, {corner.x - window.x, corner.y - window.y}, kBackdrop, 0.05));
+    }
+}
+
+TEST_F(WidgetPaintTest, theInfoLineShowsTheStreetBelowAFirstLineThatWraps) {
+    auto live = record("54", "2100");
+    live->vehicles->name = "Service car 01";
+    live->vehicles->registration = "EP 8918-HF";
+    live->street = "Canal Street 41";
+    paintWidget(live);
+    auto info = widget->infoLabel.lock();
+    ASSERT_TRUE(info);
+    const double width = info->bounds().width();
+    const double oneLine = info->font().sizeOfText("Canal Street 41", width, 0).height;
+    const Size whole = info->font().sizeOfText(info->text(), width, 0);
+    ASSERT_GT(whole.height, 2.5 * oneLine) << "the first line no longer wraps here";
+    EXPECT_EQ(info->font().sizeOfText(info->text(), width, info->numberOfLines()).height, whole.height)
+        << "lines are cut off";
+    EXPECT_LE(whole.height, info->bounds().height());
+}
+
+TEST_F(WidgetPaintTest, inTheButtonStatesTheInfoLineShowsUnderTheTitle) {
+    for (const bool loggedOut : {true, false}) {
+        SCOPED_TRACE(loggedOut ? "login info" : "choose vehicle");
+        if (loggedOut)
+            widget->showLoginInfo();
+        else
+            widget->showChooseVehicle();
+        auto info = widget->infoLabel.lock();
+        info->setText("Unable to update vehicle data");
+        auto bitmap = paintWidget(nullptr, false);
+        auto button = loggedOut ? widget->loginInfoButton.lock() : widget->chooseVehicleButton.lock();
+        auto title = button->titleLabel();
+        const Rect window = host->window()->bounds();
+        const Rect titleRect = title->convertRectToView(title->bounds(), host->window().get());
+        const Rect infoRect = info->convertRectToView(info->bounds(), host->window().get());
+        const double textHeight = info->font().sizeOfText(info->text(), infoRect.width(), 1).height;
+        // The text sits in the middle of its label.
+        const double textTop = infoRect.minY() + (infoRect.height() - textHeight) / 2.0;
+        EXPECT_LE(titleRect.maxY(), textTop + 0.5);
+        EXPECT_LE(textTop + textHeight, window.maxY() + 0.5);
+        EXPECT_GT(countNear(*bitmap, titleRect, Color::whiteColor(), 0.2), 0) << "the title is drawn";
+        EXPECT_GT(countNear(*bitmap, Rect(infoRect.minX(), textTop, infoRect.width(), textHeight),
+                            Color::whiteColor(), 0.2),
+                  0)
+            << "the info line is drawn";
     }
 }
 

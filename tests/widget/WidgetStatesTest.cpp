@@ -137,6 +137,8 @@ TEST_F(WidgetStates, anUpdateAfterTheAppLoggedOutDropsTheRecordAndShowsTheLoginI
     EXPECT_TRUE(showsState(kLoginInfoState));
     EXPECT_EQ(widget->vehicleId(), 0);
     EXPECT_EQ(widget->live(), nullptr);
+    // The info line shows in this state too: it no longer names the vehicle.
+    EXPECT_EQ(infoText(), "");
     EXPECT_TRUE(liveRequestsVehids().empty());
     // The cache keeps the last good answer.
     EXPECT_EQ(cachedText(), cached);
