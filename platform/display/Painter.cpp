@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CalloutView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -54,6 +56,9 @@ const Color kSatelliteGround = Color::colorWithRed(0.23, 0.31, 0.22, 1.0);
 const Color kSatelliteGraticule = Color::colorWithWhite(1.0, 0.25);
 const Color kPinColor = Color::colorWithRed(0.86, 0.16, 0.14, 1.0);
 const Color kWebText = Color::colorWithWhite(0.13, 1.0);
+constexpr double kCalloutShadowBlur = 4.0;
+constexpr double kCalloutShadowOpacity = 0.35;
+constexpr int kCalloutShadowSteps = 4;
 constexpr double kStatusBarHeight = 20.0;
 constexpr double kSeparatorInset = 15.0;
 constexpr double kBarItemFontSize = 17.0;
@@ -72,6 +77,25 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -kPi / 2.0, 0.0);
     cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0.0, kPi / 2.0);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, kPi / 2.0, kPi);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, kPi, 3.0 * kPi / 2.0);
+    cairo_close_path(cr);
+}
+
+// A callout's box with its pointer under the bottom edge, its tip at x, the marker's middle.
+void calloutShape(cairo_t* cr, const Rect& r, double radius, double x) {
+    constexpr double kHalfBase = CalloutView::kPointerHeight;
+    radius = std::min({radius, r.width() / 2.0, r.height() / 2.0});
+    const double tipX = std::clamp(x, r.minX() + radius, r.maxX() - radius);
+    const double baseX = std::clamp(tipX, r.minX() + radius + kHalfBase, r.maxX() - radius - kHalfBase);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -kPi / 2.0, 0.0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0.0, kPi / 2.0);
+    if (baseX - kHalfBase >= r.minX() + radius) {
+        cairo_line_to(cr, baseX + kHalfBase, r.maxY());
+        cairo_line_to(cr, tipX, r.maxY() + CalloutView::kPointerHeight);
+        cairo_line_to(cr, baseX - kHalfBase, r.maxY());
+    }
     cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, kPi / 2.0, kPi);
     cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, kPi, 3.0 * kPi / 2.0);
     cairo_close_path(cr);
@@ -209,6 +233,20 @@ void Painter::paintView(cairo_t* cr, const View& view) {
                 frame.origin = {p.x - frame.width() / 2.0, p.y - frame.height() / 2.0};
         }
     }
+    // A callout moves with its marker, and points at it: at this x of its bounds.
+    std::optional<double> pointerX;
+    if (dynamic_cast<const CalloutView*>(&view)) {
+        const auto map = std::dynamic_pointer_cast<MapView>(view.superview());
+        const auto selected = map ? map->selectedAnnotations() : std::vector<std::shared_ptr<Annotation>>();
+        const auto marker = selected.empty() ? nullptr : map->viewForAnnotation(selected.front());
+        if (marker) {
+            const Point p = map->convertCoordinateToPoint(selected.front()->coordinate());
+            const Rect placedMarker = marker->frame();
+            if (std::isfinite(p.x) && std::isfinite(p.y))
+                frame.origin = {frame.minX() + p.x - placedMarker.midX(), frame.minY() + p.y - placedMarker.midY()};
+            pointerX = view.bounds().minX() + placedMarker.midX() - view.frame().minX();
+        }
+    }
 
     cairo_save(cr);
     cairo_translate(cr, frame.minX(), frame.minY());
@@ -239,13 +277,26 @@ void Painter::paintView(cairo_t* cr, const View& view) {
         }
     }
 
+    if (pointerX) {
+        // The platform's callout floats over the map on a soft shadow.
+        for (int i = kCalloutShadowSteps; i >= 1; --i) {
+            const double grow = kCalloutShadowBlur * double(i) / double(kCalloutShadowSteps);
+            setColor(cr, Color::blackColor(), alpha * kCalloutShadowOpacity / double(kCalloutShadowSteps + 1));
+            calloutShape(cr, b.offsetBy(0.0, 1.0).insetBy(-grow, -grow), radius + grow, *pointerX);
+            cairo_fill(cr);
+        }
+    }
+
     const bool group = alpha < 1.0;
     if (group)
         cairo_push_group(cr);
 
     if (const auto& background = view.backgroundColor()) {
         setColor(cr, *background);
-        roundedRect(cr, b, radius);
+        if (pointerX)
+            calloutShape(cr, b, radius, *pointerX);
+        else
+            roundedRect(cr, b, radius);
         cairo_fill(cr);
     }
     cairo_save(cr);

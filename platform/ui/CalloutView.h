@@ -14,6 +14,9 @@ class Label;
 // subtitle when it has one.
 class CalloutView : public View {
 public:
+    // The pointer below the box reaches this far down, to the top of the marker.
+    static constexpr double kPointerHeight = 8.0;
+
     CalloutView();
     ~CalloutView() override;
 

@@ -303,7 +303,7 @@ void MapView::layoutCallout() {
     double x = marker.midX() - size.width / 2.0;
     x = std::clamp(x, b.minX() + kCalloutGap,
                    std::max(b.minX() + kCalloutGap, b.maxX() - kCalloutGap - size.width));
-    m_callout->setFrame({x, marker.minY() - kCalloutGap - size.height, size.width, size.height});
+    m_callout->setFrame({x, marker.minY() - CalloutView::kPointerHeight - size.height, size.width, size.height});
 }
 
 void MapView::handleTap(Point point) {
@@ -373,7 +373,10 @@ std::shared_ptr<OverlayRenderer> MapView::rendererForOverlay(const std::shared_p
 }
 
 Point MapView::convertCoordinateToPoint(const Coordinate& coordinate) const {
-    const CoordinateRegion region = presentationRegion();
+    return pointInRegion(coordinate, presentationRegion());
+}
+
+Point MapView::pointInRegion(const Coordinate& coordinate, const CoordinateRegion& region) const {
     const Rect b = bounds();
     const double x = region.span.longitudeDelta > 0.0
                          ? (coordinate.longitude - region.center.longitude) / region.span.longitudeDelta
@@ -389,7 +392,9 @@ void MapView::layoutSubviews() {
         auto it = m_entries.find(annotation->identity());
         if (it == m_entries.end() || !it->second.view)
             continue;
-        const Point p = convertCoordinateToPoint(annotation->coordinate());
+        // Markers stand where the region being shown puts them, also while it is on its way
+        // there (the painter draws them where it is now), so they are in place when it ends.
+        const Point p = pointInRegion(annotation->coordinate(), m_region);
         if (std::isfinite(p.x) && std::isfinite(p.y))
             it->second.view->setCenter(p);
     }

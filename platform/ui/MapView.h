@@ -171,6 +171,8 @@ private:
     void selectAnnotationWithIdentity(const void* identity, bool animated);
     void deselectAnnotationWithIdentity(const void* identity, bool animated);
     void updateCallout();
+    // Where the position falls in the bounds when the map shows the region.
+    Point pointInRegion(const Coordinate& coordinate, const CoordinateRegion& region) const;
     void layoutCallout();
     void handleTap(Point point);
 

@@ -16,8 +16,10 @@
 #include "platform/net/NetworkActivityIndicatorManager.h"
 #include "platform/net/NetworkReachabilityManager.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnnotationView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -70,6 +72,7 @@ private:
     bool login();
     bool vehicleList();
     void vehiclePage();
+    void liveCallout();
     void menuPages();
     void chooser();
     bool runWidgetTour(const std::string& program);
@@ -244,6 +247,8 @@ void AppTour::vehiclePage() {
                 waitForLoads();
             }
         shoot(step);
+        if (name == "Live")
+            liveCallout();
     }
 
     if (auto date = barItemWithImage(VehicleViewController::kDateImageName); date && ui.tapBarItem(date)) {
@@ -266,6 +271,24 @@ void AppTour::vehiclePage() {
         return;
     }
     TourShots::settle(ui, window());
+}
+
+// A tap on the vehicle's marker: its callout tells the time and the street of the position.
+void AppTour::liveCallout() {
+    const auto maps = ui.visibleViews<MapView>();
+    auto map = maps.empty() ? nullptr : maps.front();
+    auto marker = map && !map->annotations().empty() ? map->viewForAnnotation(map->annotations().back()) : nullptr;
+    if (!marker) {
+        m_shots.skip("live callout", "no marker on the Live tab");
+        return;
+    }
+    if (!kitdriver::tapView(marker, {marker->bounds().midX(), marker->bounds().midY()}) || !map->calloutView()) {
+        m_shots.fail("live callout", "a tap on the marker showed no callout");
+        return;
+    }
+    shoot("vehicle-live-callout");
+    // The next tab starts without it.
+    map->deselectAnnotation(map->annotations().back(), false);
 }
 
 void AppTour::menuPages() {

@@ -1,9 +1,13 @@
 // What the painter shows of the platform's views, read from the pixels that carry meaning.
 #include "tests/display/PaintFixture.h"
+#include "tests/support/KitDriver.h"
 
 #include "platform/display/WebPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnnotationView.h"
+#include "platform/ui/CalloutView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/Polyline.h"
@@ -309,6 +313,80 @@ TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsCh
                        false);
         EXPECT_EQ(countNear(*paint(), map->frame(), kBlue), 0);
     }
+}
+
+class MarkerDelegate : public MapViewDelegate {
+public:
+    std::shared_ptr<AnnotationView> mapViewViewForAnnotation(const std::shared_ptr<MapView>&,
+                                                             const std::shared_ptr<Annotation>& annotation) override {
+        auto view = std::make_shared<AnnotationView>(annotation, "Marker");
+        view->setImage(Image::imageWithColor(kRed, {20, 20}));
+        view->setCanShowCallout(true);
+        return view;
+    }
+};
+
+TEST_F(PaintTest, theSelectedMarkersCalloutIsAWhiteBoxAboveItWithTitleAndSubtitle) {
+    auto screen = whiteScreen();
+    auto map = std::make_shared<MapView>(Rect(0, 64, 320, 455));
+    auto delegate = std::make_shared<MarkerDelegate>();
+    map->setDelegate(delegate);
+    map->setRegion({{45.80, 15.97}, {0.02, 0.02}}, false);
+    // On the dark ground nothing but the callout is near white.
+    map->setMapType(MapType::Satellite);
+    screen->addSubview(map);
+    showView(screen);
+    auto annotation = std::make_shared<PointAnnotation>(Coordinate{45.80, 15.97}, "08:15:00", "Canal Street 41");
+    map->addAnnotation(annotation);
+    auto marker = map->viewForAnnotation(annotation);
+    ASSERT_TRUE(marker);
+    auto inWindow = [&](Point p) { return Point{p.x, p.y + 64}; };
+    auto before = paint();
+
+    // A tap on the marker, where it is painted, selects it.
+    ASSERT_TRUE(ui.tap(marker));
+    auto callout = map->calloutView();
+    ASSERT_TRUE(callout);
+    auto shown = paint();
+    const Rect box = callout->frame();
+    const Rect m = marker->frame();
+    EXPECT_TRUE(colorAt(*shown, inWindow({box.minX() + 3, box.midY()}), kWhite));
+    EXPECT_TRUE(colorAt(*shown, inWindow({box.maxX() - 3, box.midY()}), kWhite));
+    EXPECT_TRUE(colorAt(*shown, inWindow({m.midX(), box.maxY() + 2}), kWhite)) << "the pointer";
+    EXPECT_FALSE(near(shown->colorAt(inWindow({box.minX() + 8, box.maxY() + 4})), kWhite)) << "beside the pointer";
+    EXPECT_TRUE(colorAt(*shown, inWindow({m.midX(), m.midY()}), kRed)) << "the marker shows under it";
+    EXPECT_LE(box.maxY() + CalloutView::kPointerHeight, m.minY() + 0.5);
+    EXPECT_GT(box.width(), 100.0);
+    // The title's dark text in the upper half, the subtitle's grey in the lower.
+    const Rect upper{box.minX() + 8, box.minY() + 8, box.width() - 16, 20};
+    const Rect lower{box.minX() + 8, box.minY() + 28, box.width() - 16, 16};
+    EXPECT_GT(countNear(*shown, upper.offsetBy(0, 64), Color::blackColor(), 0.2), 20);
+    EXPECT_GT(countNear(*shown, lower.offsetBy(0, 64), Color::grayColor(), 0.15), 10);
+    EXPECT_EQ(countNear(*shown, lower.offsetBy(0, 64), Color::blackColor(), 0.2), 0);
+    // Beside the box the map shows as before.
+    const Point beside = inWindow({box.minX() - 12, box.midY()});
+    EXPECT_TRUE(colorAt(*shown, beside, before->colorAt(beside), 0.01));
+
+    // While the map moves the callout goes with its marker, pointing at it all the way.
+    map->setRegion({{45.80, 15.975}, {0.02, 0.02}}, true);
+    ui.advance(MapView::kRegionAnimationDuration / 2.0);
+    const Point now = map->convertCoordinateToPoint(annotation->coordinate());
+    ASSERT_GT(m.midX() - now.x, 20.0);
+    auto moving = paint();
+    EXPECT_TRUE(colorAt(*moving, inWindow(now), kRed));
+    EXPECT_TRUE(colorAt(*moving, inWindow({now.x, now.y - m.height() / 2.0 - 2.0}), kWhite)) << "the pointer";
+    EXPECT_TRUE(colorAt(*moving, inWindow({now.x - box.width() / 2.0 + 3.0, box.midY()}), kWhite));
+    ui.advance(MapView::kRegionAnimationDuration);
+    auto after = paint();
+    const Point end = map->convertCoordinateToPoint(annotation->coordinate());
+    EXPECT_NEAR(map->viewForAnnotation(annotation)->center().x, end.x, 0.01) << "the marker is where it shows";
+    EXPECT_TRUE(colorAt(*after, inWindow({end.x, end.y - m.height() / 2.0 - 2.0}), kWhite));
+
+    // A tap beside it on the map takes it away.
+    ASSERT_TRUE(kitdriver::tapView(map, {20, 400}));
+    EXPECT_FALSE(map->calloutView());
+    const Point pointer = inWindow({end.x, end.y - m.height() / 2.0 - 2.0});
+    EXPECT_FALSE(near(paint()->colorAt(pointer), kWhite));
 }
 
 TEST_F(PaintTest, anActivityIndicatorTurnsByThePlatformClock) {
