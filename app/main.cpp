@@ -4,13 +4,16 @@
 #include "app/AppDelegate.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/display/SnapshotOption.h"
+#include "platform/display/TileSources.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "app/storyboard/MainStoryboard.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -21,6 +24,11 @@ int main(int argc, char** argv) {
     std::vector<char*> given(argv, argv + argc);
     if (auto directory = platform::takeSnapshotOption(given); directory && !platform::startSnapshots(*directory))
         return 1;
+    // "--map-tiles URL", "--satellite-tiles URL": where the maps get their tiles.
+    if (std::string error; !platform::takeTileOptions(given, error)) {
+        std::fprintf(stderr, "velmoro: %s\n", error.c_str());
+        return 2;
+    }
     argc = int(given.size());
     argv = given.data();
 

@@ -17,7 +17,7 @@ constexpr double kCentreLongitude = 15.9775;
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kBlockMetres = 220.0;
 constexpr double kGridAngle = 14.0 * std::numbers::pi / 180.0;
-constexpr int kCityBlocks = 30;
+constexpr int kCityBlocks = DemoFleet::kCityBlocks;
 constexpr int kDepotBlocks = 20;
 // A tracker reports about once a minute while driving.
 constexpr double kReportSeconds = 60.0;
@@ -164,6 +164,16 @@ void DemoFleet::gridPoint(int column, int row, double& east, double& north) cons
     const double v = row * kBlockMetres;
     east = u * std::cos(kGridAngle) - v * std::sin(kGridAngle);
     north = u * std::sin(kGridAngle) + v * std::cos(kGridAngle);
+}
+
+void DemoFleet::gridPosition(double column, double row, double& latitude, double& longitude) {
+    const double u = column * kBlockMetres;
+    const double v = row * kBlockMetres;
+    const double east = u * std::cos(kGridAngle) - v * std::sin(kGridAngle);
+    const double north = u * std::sin(kGridAngle) + v * std::cos(kGridAngle);
+    latitude = kCentreLatitude + north / kMetresPerDegree;
+    longitude =
+        kCentreLongitude + east / (kMetresPerDegree * std::cos(kCentreLatitude * std::numbers::pi / 180.0));
 }
 
 void DemoFleet::toDegrees(double east, double north, double& latitude, double& longitude) const {

@@ -121,6 +121,14 @@ public:
     // never runs backwards from one day to the next.
     static constexpr double kMaxKmPerDay = 220.0;
 
+    // The street grid: crossings numbered by column and row from the city centre, from
+    // -kCityBlocks to kCityBlocks each way. The position of a point of the grid (fractional
+    // columns and rows lie along its streets), and the names of its streets.
+    static constexpr int kCityBlocks = 30;
+    static void gridPosition(double column, double row, double& latitude, double& longitude);
+    std::string rowStreet(int row) const;
+    std::string columnStreet(int column) const;
+
 private:
     struct Waypoint {
         int second = 0;
@@ -144,8 +152,6 @@ private:
 
     std::vector<Waypoint> plan(const FleetVehicle& vehicle, const CalendarDay& day) const;
     Position positionAt(const std::vector<Waypoint>& plan, int second) const;
-    std::string rowStreet(int row) const;
-    std::string columnStreet(int column) const;
     void gridPoint(int column, int row, double& east, double& north) const;
     void toDegrees(double east, double north, double& latitude, double& longitude) const;
 

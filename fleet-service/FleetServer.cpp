@@ -278,7 +278,9 @@ void FleetServer::handle(const httplib::Request& request, httplib::Response& res
             });
     } else {
         std::string body = std::move(answer.body);
-        if (body.size() >= kCompressFrom && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
+        // Pictures come compressed already.
+        const bool compressible = answer.contentType.rfind("image/", 0) != 0;
+        if (compressible && body.size() >= kCompressFrom && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
             if (auto compressed = gzipped(body)) {
                 body = std::move(*compressed);
                 response.set_header("Content-Encoding", "gzip");

@@ -48,7 +48,7 @@ bool isVehiclePath(const std::string& path) {
 
 ServiceEndpoints::ServiceEndpoints(const DemoFleet& fleet, SessionStore& sessions,
                                    std::function<LocalMoment()> now)
-    : m_fleet(fleet), m_sessions(sessions), m_now(std::move(now)) {}
+    : m_fleet(fleet), m_tiles(fleet), m_sessions(sessions), m_now(std::move(now)) {}
 
 std::map<std::string, std::string> ServiceEndpoints::decodeForm(const std::string& body) {
     std::map<std::string, std::string> fields;
@@ -89,11 +89,30 @@ std::string ServiceEndpoints::bearerToken(const std::string& authorization) {
     return authorization.substr(begin, end - begin);
 }
 
+Answer ServiceEndpoints::tile(const ServiceRequest& request) const {
+    if (request.method != "GET") {
+        Answer answer = failure(405, "Method not allowed");
+        answer.headers.emplace_back("Allow", "GET");
+        return answer;
+    }
+    const auto tile = DemoTiles::parse(request.path);
+    if (!tile)
+        return failure(404, "Not found");
+    Answer answer(200, m_tiles.png(*tile));
+    if (answer.body.empty())
+        return failure(500, "Internal server error");
+    answer.contentType = "image/png";
+    answer.headers.emplace_back("Cache-Control", "public, max-age=86400");
+    return answer;
+}
+
 Answer ServiceEndpoints::answer(const ServiceRequest& request, bool& authorized) const {
     const std::string token = bearerToken(request.authorization);
     authorized = m_sessions.isLive(token);
 
     const std::string& path = request.path;
+    if (DemoTiles::isTilePath(path))
+        return tile(request);
     const bool known = path == "/token" || path == "/logout" || path == "/vehicles" || path == "/user" ||
                        isVehiclePath(path);
     if (!known)

@@ -2,6 +2,7 @@
 
 #include "fleet-service/Calendar.h"
 #include "fleet-service/DemoFleet.h"
+#include "fleet-service/DemoTiles.h"
 #include "fleet-service/SessionStore.h"
 
 #include <functional>
@@ -35,7 +36,8 @@ struct ServiceRequest {
 };
 
 // The service's own paths: the login and logout, and the account's vehicles, live states, day
-// tracks, routes, service data and holder, each behind the bearer token of a live session.
+// tracks, routes, service data and holder, each behind the bearer token of a live session; and
+// the map tiles of the demo city.
 class ServiceEndpoints {
 public:
     ServiceEndpoints(const DemoFleet& fleet, SessionStore& sessions, std::function<LocalMoment()> now);
@@ -56,8 +58,11 @@ private:
     Answer logout(const std::string& token) const;
     Answer vehicles(const ServiceRequest& request) const;
     Answer forVehicle(const ServiceRequest& request) const;
+    // The demo city's map tiles: open to every client, as a tile server is.
+    Answer tile(const ServiceRequest& request) const;
 
     const DemoFleet& m_fleet;
+    DemoTiles m_tiles;
     SessionStore& m_sessions;
     std::function<LocalMoment()> m_now;
 };

@@ -1,6 +1,7 @@
 #include "platform/display/Painter.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/MapTileLayer.h"
 #include "platform/display/TextEngine.h"
 #include "platform/display/WebPage.h"
 #include "platform/foundation/Clock.h"
@@ -183,8 +184,10 @@ void clearMarks(View& view) {
 
 } // namespace
 
-Painter::Painter() = default;
+Painter::Painter() : m_tiles(std::make_unique<MapTileLayer>()) {}
 Painter::~Painter() = default;
+
+bool Painter::isLoadingTiles() const { return m_tiles->isLoading(); }
 
 std::shared_ptr<Bitmap> Painter::paintWindow(Window& window, const PaintOptions& options) {
     const double scale = options.scale > 0.0 ? options.scale : Device::current().screenScale();
@@ -205,7 +208,9 @@ void Painter::paintWindow(Window& window, Bitmap& into, const PaintOptions& opti
     // The window is painted at the bitmap's origin, wherever its frame stands on the screen.
     const Rect frame = window.frame();
     cairo_translate(cr, -frame.minX(), -frame.minY());
+    m_tiles->beginFrame();
     paintView(cr, window);
+    m_tiles->endFrame();
     cairo_identity_matrix(cr);
     cairo_scale(cr, m_scale, m_scale);
     if (options.statusBar)
@@ -778,6 +783,7 @@ void Painter::paintMap(cairo_t* cr, const MapView& map) {
             cairo_line_to(cr, b.maxX(), y);
         }
     cairo_stroke(cr);
+    m_tiles->paint(cr, map, m_scale);
 
     m_overlays.paint(cr, map, {x0, y0, sx, sy}, m_scale);
 }

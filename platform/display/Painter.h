@@ -17,6 +17,7 @@ namespace platform {
 class BarButtonItem;
 class Bitmap;
 class Image;
+class MapTileLayer;
 class MapView;
 class NavigationBar;
 class TabBar;
@@ -53,6 +54,8 @@ public:
     // Paints the view and its subtree; cr's user space is the view's superview's coordinates in
     // points.
     void paintView(cairo_t* cr, const View& view);
+    // Whether map tiles that painted maps asked for are still on their way.
+    bool isLoadingTiles() const;
 
 private:
     void paintContent(cairo_t* cr, const View& view);
@@ -70,6 +73,7 @@ private:
 
     ImageCache m_images;
     OverlayLayers m_overlays;
+    std::unique_ptr<MapTileLayer> m_tiles;
     std::map<const View*, std::pair<std::string, std::shared_ptr<WebPage>>> m_pages;
     double m_scale = 1.0;
 };

@@ -9,6 +9,7 @@
 #include "app/vehicle/VehicleViewController.h"
 #include "fleet-service/FleetServer.h"
 #include "platform/display/SnapshotWriter.h"
+#include "platform/display/TileSources.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kit/DatePickerSheet.h"
@@ -365,6 +366,9 @@ int AppTour::run(const std::string& widgetTour) {
         return 1;
     }
     std::cout << "tour: fleet service at " << m_service->baseURL() << ", device " << m_device << std::endl;
+    // The maps show the service's tiles of the demo city, as the run command has them.
+    TileSources::current().setTemplate(MapType::Standard, m_service->baseURL() + "/tiles/{z}/{x}/{y}.png");
+    TileSources::current().setTemplate(MapType::Satellite, m_service->baseURL() + "/tiles/satellite/{z}/{x}/{y}.png");
 
     if (terms() && login()) {
         if (vehicleList())

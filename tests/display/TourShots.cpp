@@ -13,6 +13,13 @@
 bool TourShots::shoot(UiDriver& ui, platform::Window& window, const std::string& name) {
     settle(ui, window);
     auto bitmap = m_painter.paintWindow(window, m_options);
+    // A map asks for its tiles as it is painted: the picture waits for them.
+    // What came in meanwhile may move the map, which then asks for other tiles.
+    for (int round = 0; round < 5 && m_painter.isLoadingTiles(); ++round) {
+        ui.runUntil([&] { return !m_painter.isLoadingTiles(); }, std::chrono::seconds(10));
+        settle(ui, window);
+        bitmap = m_painter.paintWindow(window, m_options);
+    }
     char number[8];
     std::snprintf(number, sizeof number, "%02d", m_next++);
     const auto path = m_directory / (std::string(number) + "-" + name + ".png");

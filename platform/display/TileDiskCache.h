@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/display/TileMath.h"
+#include "platform/foundation/PrivateDirectory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace platform {
+
+// The map tiles kept on disk under the data root, so that a map shows its streets again without
+// the network. Bounded in bytes: the tiles stored longest ago go first. Its files are private to
+// the user like the rest of the data root, written whole or not at all. Any thread.
+class TileDiskCache {
+public:
+    // The folder is relative to the data root, opened (made when missing) on first use.
+    explicit TileDiskCache(std::filesystem::path folder = kFolder, size_t capacityBytes = kDefaultCapacity);
+
+    // The tile's bytes, or nothing when it is not kept (or cannot be read, which is logged).
+    std::optional<std::string> read(const std::string& urlTemplate, const TileKey& key);
+    // Keeps the tile, making room by removing the oldest; a tile larger than the whole cache or
+    // than kMaximumTileBytes is not kept.
+    void store(const std::string& urlTemplate, const TileKey& key, const std::string& bytes);
+    // The bytes of the tiles kept now.
+    size_t size();
+
+    static constexpr const char* kFolder = "map-tiles";
+    static constexpr size_t kDefaultCapacity = size_t(64) << 20;
+    static constexpr size_t kMaximumTileBytes = size_t(1) << 20;
+
+private:
+    // Each source has its own names, so that another server's tiles are never shown for it.
+    static std::string nameFor(const std::string& urlTemplate, const TileKey& key);
+    bool openLocked();
+    void forgetLocked(const std::string& name);
+
+    struct Entry {
+        size_t size = 0;
+        uint64_t order = 0;
+    };
+
+    std::mutex m_mutex;
+    const std::filesystem::path m_folder;
+    const size_t m_capacity;
+    std::optional<PrivateDirectory> m_directory;
+    bool m_openFailed = false;
+    std::map<std::string, Entry> m_entries;
+    std::set<std::pair<uint64_t, std::string>> m_byAge;
+    size_t m_size = 0;
+    uint64_t m_nextOrder = 0;
+};
+
+} // namespace platform
