@@ -21,20 +21,25 @@ constexpr double kAvenueMetres = 26.0;
 // Every fifth street is an avenue.
 constexpr int kAvenueEvery = 5;
 constexpr double kDepotMetres = 60.0;
-constexpr int kLabelsFromZoom = 16;
+constexpr int kLabelsFromZoom = 15;
+// Below this only the avenues are named.
+constexpr int kAllNamesFromZoom = 16;
+// Tiles are shown at the screen's own pixels, two or three to a point on a phone: the names are
+// drawn large enough to read there.
+constexpr double kLabelPixels = 15.0;
 
 struct Colour {
     double r, g, b;
 };
 struct Palette {
-    Colour ground, city, park, casing, street, avenue, depot, depotEdge, label;
+    Colour ground, city, park, casing, street, avenue, depot, depotEdge, label, halo;
 };
-constexpr Palette kStandard{{0.93, 0.91, 0.87}, {0.96, 0.95, 0.92}, {0.78, 0.89, 0.69},
-                            {0.78, 0.75, 0.70}, {1.0, 1.0, 1.0},    {0.99, 0.88, 0.60},
-                            {0.69, 0.62, 0.80}, {0.42, 0.35, 0.55}, {0.30, 0.30, 0.30}};
-constexpr Palette kSatellite{{0.24, 0.29, 0.18}, {0.33, 0.33, 0.29}, {0.18, 0.29, 0.15},
-                             {0.22, 0.22, 0.21}, {0.42, 0.42, 0.40}, {0.48, 0.47, 0.44},
-                             {0.55, 0.27, 0.22}, {0.30, 0.14, 0.12}, {1.0, 1.0, 1.0}};
+constexpr Palette kStandard{{0.93, 0.91, 0.87}, {0.96, 0.95, 0.92}, {0.78, 0.89, 0.69}, {0.78, 0.75, 0.70},
+                            {1.0, 1.0, 1.0},    {0.99, 0.88, 0.60}, {0.69, 0.62, 0.80}, {0.42, 0.35, 0.55},
+                            {0.25, 0.25, 0.25}, {1.0, 1.0, 1.0}};
+constexpr Palette kSatellite{{0.24, 0.29, 0.18}, {0.33, 0.33, 0.29}, {0.18, 0.29, 0.15}, {0.22, 0.22, 0.21},
+                             {0.42, 0.42, 0.40}, {0.48, 0.47, 0.44}, {0.55, 0.27, 0.22}, {0.30, 0.14, 0.12},
+                             {1.0, 1.0, 1.0},    {0.1, 0.1, 0.1}};
 
 void setColour(cairo_t* cr, const Colour& c) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
@@ -248,22 +253,28 @@ std::string DemoTiles::png(const Tile& tile) const {
             cairo_stroke(cr);
             if (tile.z >= kLabelsFromZoom) {
                 cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-                cairo_set_font_size(cr, 10.0);
+                cairo_set_font_size(cr, kLabelPixels);
+                cairo_move_to(cr, x + depot * 0.15, y - depot * 1.15 - 4.0);
+                cairo_text_path(cr, "Depot");
+                setColour(cr, p.halo);
+                cairo_set_line_width(cr, 3.0);
+                cairo_stroke_preserve(cr);
                 setColour(cr, p.depotEdge);
-                cairo_move_to(cr, x + depot * 0.15, y - depot * 1.15 - 3.0);
-                cairo_show_text(cr, "Depot");
+                cairo_fill(cr);
             }
         }
 
         // Street names along their streets, in the middle of every few blocks.
         if (tile.z >= kLabelsFromZoom) {
             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, 10.0);
-            setColour(cr, p.label);
+            cairo_set_font_size(cr, kLabelPixels);
+            cairo_set_line_width(cr, 3.0);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             for (int along = 0; along < 2; ++along)
                 for (int line = -n; line <= n; ++line)
                     for (int k = -n; k < n; ++k) {
-                        if (((k - line) % 4 + 4) % 4 != 0)
+                        if (((k - line) % 4 + 4) % 4 != 0 ||
+                            (tile.z < kAllNamesFromZoom && line % kAvenueEvery != 0))
                             continue;
                         double ax = 0, ay = 0, bx = 0, by = 0;
                         if (along == 0) {
@@ -275,7 +286,7 @@ std::string DemoTiles::png(const Tile& tile) const {
                         }
                         const double mx = (ax + bx) / 2.0;
                         const double my = (ay + by) / 2.0;
-                        if (!nearTile(mx, my, mx, my, 160.0))
+                        if (!nearTile(mx, my, mx, my, 200.0))
                             continue;
                         const std::string name =
                             along == 0 ? m_fleet.rowStreet(line) : m_fleet.columnStreet(line);
@@ -292,7 +303,12 @@ std::string DemoTiles::png(const Tile& tile) const {
                         cairo_rotate(cr, angle);
                         cairo_move_to(cr, -extents.width / 2.0 - extents.x_bearing,
                                       -extents.height / 2.0 - extents.y_bearing);
-                        cairo_show_text(cr, name.c_str());
+                        // On a light halo, so that the name reads over the street and its crossings.
+                        cairo_text_path(cr, name.c_str());
+                        setColour(cr, p.halo);
+                        cairo_stroke_preserve(cr);
+                        setColour(cr, p.label);
+                        cairo_fill(cr);
                         cairo_restore(cr);
                     }
         }
