@@ -4,7 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/PointerInput.h"
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -20,10 +20,6 @@ namespace platform {
 
 namespace {
 
-// A press that moves less than this (in points) before its release is a tap.
-constexpr double kTapSlop = 8.0;
-// How far one step of the wheel scrolls.
-constexpr double kWheelStep = 40.0;
 constexpr double kFrameInterval = 1.0 / 60.0;
 
 } // namespace
@@ -38,9 +34,7 @@ struct DesktopWindow::Impl {
     std::unique_ptr<Bitmap> frame;
     DelayedCall nextFrame;
 
-    bool pressed = false;
-    bool dragged = false;
-    Point pressPoint;
+    PointerInput pointer;
 
     // The window system's connection, watched by the main run loop: events that arrive wake it.
     // Events that Xlib read off the connection while it waited for a reply (a frame going out)
@@ -73,22 +67,6 @@ struct DesktopWindow::Impl {
 
     Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
 
-    // A drag or the wheel: the pan gesture under it, or else the table under it scrolls, kept
-    // within its content.
-    void scroll(Window& w, Point at, Point translation) {
-        if (w.sendPan(at, translation))
-            return;
-        for (auto v = w.hitTest(at); v; v = v->superview()) {
-            auto table = std::dynamic_pointer_cast<TableView>(v);
-            if (!table)
-                continue;
-            const double limit = std::max(0.0, table->contentSize().height - table->bounds().size.height);
-            const Point offset = table->contentOffset();
-            table->setContentOffset({offset.x, std::clamp(offset.y - translation.y, 0.0, limit)});
-            return;
-        }
-    }
-
     void handle(const SDL_Event& event) {
         auto w = window.lock();
         if (!w)
@@ -102,36 +80,27 @@ struct DesktopWindow::Impl {
                 present();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 Application::sharedApplication().terminate();
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                pointer.cancel();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                pressed = true;
-                dragged = false;
-                pressPoint = toPoints(event.button.x, event.button.y);
-            }
+            if (event.button.button == SDL_BUTTON_LEFT)
+                pointer.press(*w, toPoints(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (pressed) {
-                const Point p = toPoints(event.motion.x, event.motion.y);
-                if (std::hypot(p.x - pressPoint.x, p.y - pressPoint.y) > kTapSlop)
-                    dragged = true;
-            }
+            if (pointer.isPressed())
+                pointer.move(*w, toPoints(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && pressed) {
-                pressed = false;
-                const Point p = toPoints(event.button.x, event.button.y);
-                if (dragged || std::hypot(p.x - pressPoint.x, p.y - pressPoint.y) > kTapSlop)
-                    scroll(*w, pressPoint, {p.x - pressPoint.x, p.y - pressPoint.y});
-                else
-                    w->sendTap(pressPoint);
-            }
+            if (event.button.button == SDL_BUTTON_LEFT)
+                pointer.release(*w, toPoints(event.button.x, event.button.y));
             break;
         case SDL_MOUSEWHEEL: {
             int x = 0;
             int y = 0;
             SDL_GetMouseState(&x, &y);
-            scroll(*w, toPoints(x, y), {event.wheel.x * kWheelStep, event.wheel.y * kWheelStep});
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+            pointer.wheel(*w, toPoints(x, y), {flip * event.wheel.x, flip * event.wheel.y});
             break;
         }
         case SDL_TEXTINPUT:

@@ -12,8 +12,8 @@ class Bitmap;
 class Window;
 
 // A window of the desktop's window system that shows a platform window as the painter draws it
-// and feeds it the user's mouse and keys: a press and release in place is a tap, a drag is a pan,
-// the wheel pans by its steps; typed text, backspace, return, tab and escape go through the key
+// and feeds it the user's mouse and keys: the mouse works the views as a finger (taps, live drags,
+// the wheel; see PointerInput); typed text, backspace, return, tab and escape go through the key
 // routing. It paints only when the window turned dirty or while something animates, and waits for
 // the window system without a polling interval. Closing it terminates the application. Main thread.
 class DesktopWindow {

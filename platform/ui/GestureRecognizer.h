@@ -63,6 +63,7 @@ public:
 protected:
     friend class Window;
     friend class View;
+    friend class PointerInput;
 
     // Enabled, attached, and neither its owner's condition nor its delegate refuses.
     bool shouldBegin();
@@ -110,6 +111,7 @@ public:
 
 private:
     friend class Window;
+    friend class PointerInput;
 
     Point m_reference; // window coordinates at which the translation is zero
     Point m_velocity;

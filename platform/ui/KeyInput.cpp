@@ -1,12 +1,14 @@
 #include "platform/ui/KeyInput.h"
 
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -46,24 +48,38 @@ bool moveFocus(Window& window, bool forward) {
     return fields[next]->becomeFirstResponder();
 }
 
+// Where the top navigation bar has its back button: the bar's own, or a single left item that a
+// pushed screen shows in its place (a back button of the screen's own making).
+std::optional<Point> backButtonPoint(const NavigationBar& bar) {
+    std::optional<Rect> frame = bar.backButtonFrame();
+    auto top = bar.topItem();
+    if (!frame && top && bar.backItem() && !top->hidesBackButton() && top->leftBarButtonItems().size() == 1)
+        frame = bar.frameForItem(top->leftBarButtonItems().front());
+    if (!frame)
+        return std::nullopt;
+    return bar.convertPointToView({frame->midX(), frame->midY()}, nullptr);
+}
+
 bool tapBackButton(Window& window) {
     std::shared_ptr<NavigationBar> bar;
+    std::optional<Point> point;
     for (const auto& subview : window.subviews())
         forEachShownView(subview, [&](const std::shared_ptr<View>& view) {
-            if (auto candidate = std::dynamic_pointer_cast<NavigationBar>(view); candidate && candidate->isBackButtonVisible())
+            auto candidate = std::dynamic_pointer_cast<NavigationBar>(view);
+            if (!candidate)
+                return;
+            if (auto at = backButtonPoint(*candidate)) {
                 bar = candidate;
+                point = at;
+            }
         });
     if (!bar)
         return false;
-    const auto frame = bar->backButtonFrame();
-    if (!frame)
-        return false;
-    const Point point = bar->convertPointToView({frame->midX(), frame->midY()}, nullptr);
     // Only when the button is what a touch there reaches: an alert or sheet above it keeps it.
-    auto hit = window.hitTest(point);
+    auto hit = window.hitTest(*point);
     if (!hit || !(hit == bar || hit->isDescendantOfView(bar.get())))
         return false;
-    return window.sendTap(point);
+    return window.sendTap(*point);
 }
 
 } // namespace

@@ -27,6 +27,26 @@ double mix(double from, double to, double p) {
     return from + (to - from) * p;
 }
 
+// The closest place on the earth: latitudes stop at the poles, longitudes go round.
+Coordinate ontoEarth(Coordinate c) {
+    c.latitude = std::clamp(c.latitude, -90.0, 90.0);
+    c.longitude = std::remainder(c.longitude, 360.0);
+    if (c.longitude == 180.0)
+        c.longitude = -180.0;
+    return c;
+}
+
+// Touches that start on a control inside the map (a callout's button) are the control's.
+bool touchesMap(GestureRecognizer& recognizer) {
+    auto self = std::dynamic_pointer_cast<MapView>(recognizer.view());
+    if (!self)
+        return false;
+    for (auto v = self->hitTest(recognizer.locationInView(self)); v && v != self; v = v->superview())
+        if (std::dynamic_pointer_cast<Control>(v))
+            return false;
+    return true;
+}
+
 } // namespace
 
 MapView::MapView() : MapView(Rect(0.0, 0.0, 320.0, 480.0)) {}
@@ -38,15 +58,7 @@ MapView::MapView(const Rect& frame) : View(frame) {
     // Taps select markers; a control inside the map keeps its own taps. The recogniser reaches the
     // map through its view: the map is not yet shared here.
     m_tapRecognizer = std::make_shared<TapGestureRecognizer>();
-    m_tapRecognizer->setShouldBeginHandler([](GestureRecognizer& recognizer) {
-        auto self = std::dynamic_pointer_cast<MapView>(recognizer.view());
-        if (!self)
-            return false;
-        for (auto v = self->hitTest(recognizer.locationInView(self)); v && v != self; v = v->superview())
-            if (std::dynamic_pointer_cast<Control>(v))
-                return false;
-        return true;
-    });
+    m_tapRecognizer->setShouldBeginHandler(touchesMap);
     m_tapRecognizer->addAction([](const Sender& sender) {
         const auto* recognizer = std::any_cast<std::shared_ptr<GestureRecognizer>>(&sender);
         if (!recognizer || !*recognizer)
@@ -55,6 +67,62 @@ MapView::MapView(const Rect& frame) : View(frame) {
             self->handleTap((*recognizer)->locationInView(self));
     });
     addGestureRecognizer(m_tapRecognizer);
+    m_panRecognizer = std::make_shared<PanGestureRecognizer>();
+    // A drag from the map's side edges is left to what holds the map, so that pages around a map
+    // as wide as they are can still be swiped.
+    m_panRecognizer->setShouldBeginHandler([](GestureRecognizer& recognizer) {
+        auto self = std::dynamic_pointer_cast<MapView>(recognizer.view());
+        if (!self || !touchesMap(recognizer))
+            return false;
+        const Point moved = static_cast<PanGestureRecognizer&>(recognizer).translationInView(nullptr);
+        const Point at = recognizer.locationInView(self);
+        const double startX = at.x - moved.x;
+        const Rect b = self->bounds();
+        return startX >= b.minX() + kSideEdgeWidth && startX <= b.maxX() - kSideEdgeWidth;
+    });
+    m_panRecognizer->addAction([](const Sender& sender) {
+        const auto* recognizer = std::any_cast<std::shared_ptr<GestureRecognizer>>(&sender);
+        if (!recognizer || !*recognizer)
+            return;
+        if (auto self = std::dynamic_pointer_cast<MapView>((*recognizer)->view()))
+            self->handlePan(static_cast<PanGestureRecognizer&>(**recognizer));
+    });
+    addGestureRecognizer(m_panRecognizer);
+}
+
+void MapView::handlePan(PanGestureRecognizer& recognizer) {
+    if (recognizer.state() == GestureRecognizerState::Began)
+        m_panStartRegion = presentationRegion();
+    if (recognizer.state() == GestureRecognizerState::Cancelled)
+        return;
+    const Size size = bounds().size;
+    if (size.width <= 0.0 || size.height <= 0.0)
+        return;
+    // The place under the finger when it went down stays under it.
+    const Point moved = recognizer.translationInView(nullptr);
+    CoordinateRegion region = m_panStartRegion;
+    region.center.longitude -= moved.x / size.width * region.span.longitudeDelta;
+    region.center.latitude += moved.y / size.height * region.span.latitudeDelta;
+    region.center = ontoEarth(region.center);
+    setRegion(region, false);
+}
+
+void MapView::zoomBy(double factor, Point anchor) {
+    const Size size = bounds().size;
+    if (!std::isfinite(factor) || factor <= 0.0 || size.width <= 0.0 || size.height <= 0.0)
+        return;
+    const CoordinateRegion from = presentationRegion();
+    // Where the anchor stands from the centre, in fractions of the map's size.
+    const double fx = (anchor.x - bounds().minX()) / size.width - 0.5;
+    const double fy = (anchor.y - bounds().minY()) / size.height - 0.5;
+    const Coordinate place{from.center.latitude - fy * from.span.latitudeDelta,
+                           from.center.longitude + fx * from.span.longitudeDelta};
+    CoordinateRegion region;
+    region.span.latitudeDelta = std::min(from.span.latitudeDelta / factor, 180.0);
+    region.span.longitudeDelta = std::min(from.span.longitudeDelta / factor, 360.0);
+    region.center = ontoEarth({place.latitude + fy * region.span.latitudeDelta,
+                               place.longitude - fx * region.span.longitudeDelta});
+    setRegion(region, false);
 }
 
 MapView::~MapView() = default;

@@ -18,6 +18,7 @@
 namespace platform {
 
 class MapView;
+class PanGestureRecognizer;
 class TapGestureRecognizer;
 
 // Supplies the views of annotations and the renderers of overlays, and is told about new views.
@@ -56,7 +57,8 @@ enum class MapType { Standard, Satellite, Hybrid };
 // set, for those added while none was; then the map tells it of the new views. Views of removed
 // annotations wait in a reuse queue by their identifier. Region changes that are animated move
 // the shown region by the platform clock. One annotation at a time is selected, by a tap on its
-// view or from code, and its view's callout shows while it is. Main thread only.
+// view or from code, and its view's callout shows while it is. A drag pans the region (not from
+// the side edges) and zoomBy zooms around a point. Main thread only.
 class MapView : public View {
 public:
     MapView();
@@ -83,6 +85,9 @@ public:
     void setCenterCoordinate(const Coordinate& center, bool animated);
     // Fits the region to the annotations' positions, with a small margin of the map's own.
     void showAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations, bool animated);
+    // Zooms by the factor (above 1 closer, below 1 farther) so that the place under the point (in
+    // the map's coordinates) stays under it; the span stays within the earth's.
+    void zoomBy(double factor, Point anchor);
     // What is on screen now: between the old and the new region while an animation runs.
     CoordinateRegion presentationRegion() const;
     bool isAnimatingRegion() const;
@@ -144,6 +149,8 @@ public:
     void layoutSubviews() override;
 
     static constexpr double kRegionAnimationDuration = 0.3;
+    // Drags that start this close to the map's left or right edge do not pan it.
+    static constexpr double kSideEdgeWidth = 20.0;
     static constexpr double kFitMarginFraction = 0.1;
     static constexpr double kFitMinimumMeters = 500.0;
     // The callout stands above every marker, whatever their z-positions.
@@ -175,6 +182,7 @@ private:
     Point pointInRegion(const Coordinate& coordinate, const CoordinateRegion& region) const;
     void layoutCallout();
     void handleTap(Point point);
+    void handlePan(PanGestureRecognizer& recognizer);
 
     std::weak_ptr<MapViewDelegate> m_delegate;
     MapType m_mapType = MapType::Standard;
@@ -190,6 +198,9 @@ private:
     const void* m_selected = nullptr;
     std::shared_ptr<CalloutView> m_callout;
     std::shared_ptr<TapGestureRecognizer> m_tapRecognizer;
+    // A drag moves the region with the finger, from the region shown when it began.
+    std::shared_ptr<PanGestureRecognizer> m_panRecognizer;
+    CoordinateRegion m_panStartRegion;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +87,34 @@ TEST_F(KeyInputTest, escapeGoesBackOnlyWhereTheBackButtonCanBeTouched) {
     EXPECT_TRUE(sendKey(window, Key::Escape));
     ui.advance(1.0);
     EXPECT_EQ(navigation->topViewController(), first);
+}
+
+TEST_F(KeyInputTest, escapeTapsTheLeftItemThatAPushedScreenShowsInPlaceOfTheBackButton) {
+    int menus = 0;
+    int backs = 0;
+    auto first = std::make_shared<ViewController>();
+    first->navigationItem()->setLeftBarButtonItem(
+        BarButtonItem::withTitle("Menu", BarButtonItemStyle::Plain, TargetAction::make([&menus](const Sender&) { ++menus; })));
+    auto navigation = std::make_shared<NavigationController>();
+    navigation->setViewControllers({first}, false);
+    ui.show(navigation);
+    auto& window = *ui.window();
+    EXPECT_FALSE(sendKey(window, Key::Escape)) << "the first screen's left item is no back button";
+    EXPECT_EQ(menus, 0);
+
+    auto second = std::make_shared<ViewController>();
+    second->navigationItem()->setLeftBarButtonItem(
+        BarButtonItem::withTitle("Back", BarButtonItemStyle::Plain, TargetAction::make([&backs](const Sender&) { ++backs; })));
+    navigation->pushViewController(second, false);
+    ui.runUntilIdle();
+    EXPECT_TRUE(sendKey(window, Key::Escape));
+    EXPECT_EQ(backs, 1);
+
+    // Two items there are no back button.
+    second->navigationItem()->setLeftBarButtonItems(
+        {BarButtonItem::withTitle("A", BarButtonItemStyle::Plain, TargetAction::make([](const Sender&) {})),
+         BarButtonItem::withTitle("B", BarButtonItemStyle::Plain, TargetAction::make([](const Sender&) {}))});
+    ui.runUntilIdle();
+    EXPECT_FALSE(sendKey(window, Key::Escape));
+    EXPECT_EQ(backs, 1);
 }
