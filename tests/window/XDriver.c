@@ -14,8 +14,15 @@
 #include <string.h>
 #include <unistd.h>
 
+static Display* d;
 
-static void key(Display* d, KeySym sym) {
+// Every way out closes the connection, so the sanitizers see no leak.
+static void closeDisplay(void) {
+    if (d)
+        XCloseDisplay(d);
+}
+
+static void key(KeySym sym) {
     KeyCode code = XKeysymToKeycode(d, sym);
     XTestFakeKeyEvent(d, code, True, 0);
     XTestFakeKeyEvent(d, code, False, 0);
@@ -24,9 +31,10 @@ static void key(Display* d, KeySym sym) {
 }
 
 int main(int argc, char** argv) {
-    Display* d = XOpenDisplay(NULL);
+    d = XOpenDisplay(NULL);
     if (!d || argc < 2)
         return 2;
+    atexit(closeDisplay);
     Window root = DefaultRootWindow(d);
     if (!strcmp(argv[1], "wait")) {
         for (int i = 0; i < 600; ++i) {
@@ -55,10 +63,10 @@ int main(int argc, char** argv) {
     } else if (!strcmp(argv[1], "type") && argc >= 3) {
         for (const char* c = argv[2]; *c; ++c) {
             char name[2] = {*c, 0};
-            key(d, XStringToKeysym(name));
+            key(XStringToKeysym(name));
         }
     } else if (!strcmp(argv[1], "key") && argc >= 3) {
-        key(d, XStringToKeysym(argv[2]));
+        key(XStringToKeysym(argv[2]));
     } else if (!strcmp(argv[1], "pixel") && argc >= 4) {
         XImage* image = XGetImage(d, root, atoi(argv[2]), atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
         if (!image)
@@ -104,6 +112,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSync(d, False);
-    XCloseDisplay(d);
     return 0;
 }
