@@ -820,17 +820,50 @@ const WebPage& Painter::webPageFor(const View& view, const std::string& html) {
     return *entry.second;
 }
 
-bool isAnimating(const View& root) {
-    if (root.isHidden())
+namespace {
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const double x = std::max(a.minX(), b.minX());
+    const double y = std::max(a.minY(), b.minY());
+    return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x), std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+}
+
+// Only what can be seen counts: a view that lies wholly outside the part of its superview that
+// shows (a page of a swipe container off to the side, a map on it moving to a new position) is
+// painted by no frame, so it keeps no frames coming. `visible` is in the view's coordinates; a
+// view that does not clip may draw its subviews outside its frame, so it counts as shown.
+bool isAnimatingWithin(const View& view, const Rect& visible, bool shown) {
+    if (view.isHidden())
         return false;
-    if (root.hasRunningAnimations())
+    if (shown && view.hasRunningAnimations())
         return true;
-    if (const auto* map = dynamic_cast<const MapView*>(&root); map && map->isAnimatingRegion())
+    if (const auto* map = dynamic_cast<const MapView*>(&view); shown && map && map->isAnimatingRegion())
         return true;
-    for (const auto& sub : root.subviews())
-        if (isAnimating(*sub))
+    const Rect inner = view.clipsToBounds() ? intersection(visible, view.bounds()) : visible;
+    if (inner.isEmpty())
+        return false;
+    for (const auto& sub : view.subviews()) {
+        // Where it stands now or where it goes: a view sliding in counts from its first frame.
+        const Rect now = sub->presentationFrame();
+        const bool subShown = overlaps(now, inner) || overlaps(sub->frame(), inner) ||
+                              (!sub->clipsToBounds() && !sub->subviews().empty());
+        if (!subShown)
+            continue;
+        const Point origin = sub->bounds().origin;
+        if (isAnimatingWithin(*sub, inner.offsetBy(origin.x - now.minX(), origin.y - now.minY()), subShown))
             return true;
+    }
     return false;
+}
+
+} // namespace
+
+bool isAnimating(const View& root) {
+    return isAnimatingWithin(root, root.bounds(), true);
 }
 
 } // namespace platform

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Velmoro in a real window under Xvfb against the local fleet service: the terms are accepted, the
 # demo login typed and the sign-in button clicked through the window's own events; the service
-# receives the login and the vehicle list paints.
-#   window_flow.sh VELMORO FLEET_SERVICE XDRIVER
+# receives the login and the vehicle list paints. A vehicle's page opens and Escape goes back to
+# the list. Then Glancer opens its window at the top of the screen, and its button hands its URL
+# to the running app, which loads the list again.
+#   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER
 set -euo pipefail
-app="$1" service="$2" xdriver="$3"
+app="$1" service="$2" xdriver="$3" widget="$4"
 work="$(mktemp -d)"
 chmod 700 "$work"
 mkdir -m 700 "$work/data"
@@ -59,4 +61,24 @@ wait_pixel 160 238 ffffff "the user name field"
 for _ in $(seq 100); do grep -q "POST /token 200" "$work/service.log" && break; sleep 0.1; done
 grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
 wait_pixel 300 100 ffffff "the vehicle list"
+kill -0 "$app_pid" || fail "the app ended"
+
+# The vehicle page, and back by Escape: its tab bar comes and goes.
+"$xdriver" still
+"$xdriver" click 160 100                      # the first vehicle
+wait_pixel 300 545 abc2cc "the vehicle page's tab bar"
+"$xdriver" still
+"$xdriver" key Escape
+wait_pixel 300 545 ffffff "the list again after Escape"
+
+# The widget over the top of the app, on its dark backdrop; its button opens the app's list.
+lists() { grep -c "GET /vehicles 200" "$work/service.log" || true; }
+before=$(lists)
+VELMORO_DATA_ROOT="$work/data" "$widget" --device phone >"$work/widget.log" 2>&1 &
+pids+=($!)
+wait_pixel 160 5 262626 "the widget's window"
+"$xdriver" still
+"$xdriver" click 160 12                       # "Choose a vehicle for the widget"
+for _ in $(seq 100); do [ "$(lists)" -gt "$before" ] && break; sleep 0.1; done
+[ "$(lists)" -gt "$before" ] || fail "the widget's button did not bring the app to its list"
 kill -0 "$app_pid" || fail "the app ended"
