@@ -47,7 +47,8 @@ void setColour(cairo_t* cr, const Colour& c) {
 
 // The same few numbers every time for a block, so that its tiles agree with each other.
 uint32_t blockHash(int column, int row) {
-    uint32_t h = static_cast<uint32_t>(column * 73856093) ^ static_cast<uint32_t>(row * 19349663);
+    // Unsigned, so blocks west or south of the depot wrap instead of overflowing.
+    uint32_t h = static_cast<uint32_t>(column) * 73856093u ^ static_cast<uint32_t>(row) * 19349663u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
