@@ -161,6 +161,8 @@ std::shared_ptr<View> buildMenuScene(const std::shared_ptr<MenuViewController>& 
     table->setBackgroundColor(kMenuBackground);
     table->setTextColor(platform::Color::whiteColor());
     table->setAutoresizingMask(kFlexibleSize);
+    // A menu of four items draws no lines under rows that are not there.
+    table->setTableFooterView(std::make_shared<View>(Rect()));
     view->addSubview(table);
     return view;
 }

@@ -263,7 +263,9 @@ void Painter::paintView(cairo_t* cr, const View& view) {
         cairo_transform(cr, &m);
         cairo_translate(cr, -frame.width() / 2.0, -frame.height() / 2.0);
     }
-    const Rect b = view.bounds();
+    // The scroll offset where it stands now, also while it settles.
+    Rect b = view.bounds();
+    b.origin = view.presentationBounds().origin;
     cairo_translate(cr, -b.minX(), -b.minY());
     const Layer& layer = view.layer();
     const double radius = layer.cornerRadius();
@@ -335,7 +337,8 @@ void Painter::paintSubviews(cairo_t* cr, const View& view) {
         return;
     // Views that lie wholly outside a clipping view show nothing; rows and markers often do.
     const bool clips = view.clipsToBounds() || view.layer().masksToBounds();
-    const Rect visible = view.bounds();
+    Rect visible = view.bounds();
+    visible.origin = view.presentationBounds().origin;
     for (const auto& sub : inDrawingOrder(subviews)) {
         if (clips && sub->presentationTransform().isIdentity() && sub->layer().shadowOpacity() <= 0.0 &&
             !dynamic_cast<const AnnotationView*>(sub.get()) && !intersects(sub->presentationFrame(), visible))

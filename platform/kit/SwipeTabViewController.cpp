@@ -113,17 +113,24 @@ void SwipeTabViewController::layoutPages() {
     for (size_t i = 0; i < m_pages.size(); ++i)
         if (auto pageView = m_pages[i]->viewIfLoaded(); pageView && pageView->superview() == m_pagesView)
             pageView->setFrame({b.width() * double(i), 0.0, b.width(), b.height()});
-    // The shown page follows a change of size; a swipe in progress keeps its offset.
-    if (!m_pan || m_pan->state() == GestureRecognizerState::Possible)
+    // The shown page follows a change of size; a swipe in progress keeps its offset, and a
+    // settle on its way to the page goes on.
+    if ((!m_pan || m_pan->state() == GestureRecognizerState::Possible) && b.minX() != b.width() * double(m_index))
         scrollTo(b.width() * double(m_index));
 }
 
-void SwipeTabViewController::scrollTo(double offset) {
+void SwipeTabViewController::scrollTo(double offset, bool animated) {
     if (!m_pagesView)
         return;
     const Rect b = m_pagesView->bounds();
-    if (b.origin.x != offset)
+    if (!animated) {
+        // Also stops a settle on its way to this offset.
         m_pagesView->setBounds({{offset, 0.0}, b.size});
+        return;
+    }
+    auto pages = m_pagesView;
+    View::animateWithDuration(kSettleDuration, 0.0, AnimationOptions{AnimationCurve::EaseOut},
+                              [&] { pages->setBounds({{offset, 0.0}, b.size}); });
 }
 
 void SwipeTabViewController::selectIndex(size_t index, bool animated) {
@@ -150,7 +157,8 @@ void SwipeTabViewController::selectIndex(size_t index, bool animated) {
 }
 
 void SwipeTabViewController::settleTo(size_t target, size_t previous, bool animated) {
-    scrollTo(pageWidth() * double(target));
+    // The pages slide there by the platform clock, from where they are shown now.
+    scrollTo(pageWidth() * double(target), animated);
     // The target is the current page from now on; the delegate hears of it once the pages settle.
     m_index = target;
     auto settle = std::make_shared<Settle>(Settle{target, previous});

@@ -77,7 +77,7 @@ private:
     };
 
     void layoutPages();
-    void scrollTo(double offset);
+    void scrollTo(double offset, bool animated = false);
     void settleTo(size_t target, size_t previous, bool animated);
     void completeSettle();
     void finishSettle(const std::shared_ptr<Settle>& settle);

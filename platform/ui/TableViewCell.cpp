@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 constexpr double kMargin = 15.0;
+constexpr double kSubtitleFontSize = 12.0;
 
 } // namespace
 
@@ -49,6 +50,9 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
     if (!m_detailTextLabel) {
         m_detailTextLabel = std::make_shared<Label>();
         m_detailTextLabel->setTextColor(Color::grayColor());
+        // A subtitle is a smaller line under the text.
+        if (m_style == TableViewCellStyle::Subtitle)
+            m_detailTextLabel->setFont(Font::systemFontOfSize(kSubtitleFontSize));
         if (m_style == TableViewCellStyle::Value1)
             m_detailTextLabel->setTextAlignment(TextAlignment::Right);
         contentView()->addSubview(m_detailTextLabel);
@@ -104,12 +108,22 @@ void TableViewCell::layoutSubviews() {
         if (detail)
             m_detailTextLabel->setFrame({left + width / 3.0, 0.0, width * 2.0 / 3.0, b.height()});
         break;
-    case TableViewCellStyle::Subtitle:
+    case TableViewCellStyle::Subtitle: {
+        // The two lines at their own heights, together in the middle of the row, so that neither
+        // touches the row's edges.
+        if (!detail) {
+            if (m_textLabel)
+                m_textLabel->setFrame({left, 0.0, width, b.height()});
+            break;
+        }
+        const double textHeight = m_textLabel ? m_textLabel->font().lineHeight() : 0.0;
+        const double detailHeight = m_detailTextLabel->font().lineHeight();
+        const double top = std::max(0.0, (b.height() - textHeight - detailHeight) / 2.0);
         if (m_textLabel)
-            m_textLabel->setFrame({left, 0.0, width, detail ? b.height() * 0.6 : b.height()});
-        if (detail)
-            m_detailTextLabel->setFrame({left, b.height() * 0.6, width, b.height() * 0.4});
+            m_textLabel->setFrame({left, top, width, textHeight});
+        m_detailTextLabel->setFrame({left, top + textHeight, width, detailHeight});
         break;
+    }
     }
 }
 

@@ -102,8 +102,15 @@ void View::setFrame(const Rect& frame) {
 
 void View::setBounds(const Rect& bounds) {
     const bool moved = bounds.origin != m_boundsOrigin;
+    // A new origin outside an animation also ends one on its way to the same origin.
+    const bool wasMoving = m_boundsAnimation.has_value();
+    if (auto* animation = runningAnimation(); animation && moved)
+        m_boundsAnimation = Animated<Point>{presentationBounds().origin, bounds.origin, animation->start,
+                                            animation->duration, animation->curve};
+    else if (!animation)
+        m_boundsAnimation.reset();
     m_boundsOrigin = bounds.origin;
-    if (moved)
+    if (moved || wasMoving != m_boundsAnimation.has_value())
         setNeedsDisplay();
     if (bounds.size != m_frame.size) {
         const Point c = center();
@@ -498,6 +505,15 @@ Rect View::presentationFrame() const {
     return mix(a.from, a.to, progress(a.start, a.duration, a.curve));
 }
 
+Rect View::presentationBounds() const {
+    const Size size = presentationFrame().size;
+    if (!m_boundsAnimation)
+        return {m_boundsOrigin, size};
+    const auto& a = *m_boundsAnimation;
+    const double p = progress(a.start, a.duration, a.curve);
+    return {{mix(a.from.x, a.to.x, p), mix(a.from.y, a.to.y, p)}, size};
+}
+
 double View::presentationAlpha() const {
     if (!m_alphaAnimation)
         return m_alpha;
@@ -515,7 +531,8 @@ AffineTransform View::presentationTransform() const {
 bool View::hasRunningAnimations() const {
     const double now = Clock::current().now();
     auto running = [&](const auto& a) { return a && now < a->start + a->duration; };
-    return running(m_frameAnimation) || running(m_alphaAnimation) || running(m_transformAnimation);
+    return running(m_frameAnimation) || running(m_alphaAnimation) || running(m_transformAnimation) ||
+           running(m_boundsAnimation);
 }
 
 } // namespace platform

@@ -177,9 +177,10 @@ public:
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
 
-    // Animations by the platform clock: the changes that the block makes to frames, alpha and
-    // transforms take effect at once, and the view's presentation values move from the old to the
-    // new ones over the duration; the completion follows on the main thread when they are done.
+    // Animations by the platform clock: the changes that the block makes to frames, bounds'
+    // origins (scroll offsets), alpha and transforms take effect at once, and the view's
+    // presentation values move from the old to the new ones over the duration; the completion
+    // follows on the main thread when they are done.
     static void animateWithDuration(double duration, const std::function<void()>& animations,
                                     std::function<void(bool finished)> completion = {});
     static void animateWithDuration(double duration, double delay, AnimationOptions options,
@@ -187,6 +188,8 @@ public:
                                     std::function<void(bool finished)> completion = {});
     // What is on screen now, between the old and the new value while an animation runs.
     Rect presentationFrame() const;
+    // The bounds' origin on its way to the new one; the presentation frame's size.
+    Rect presentationBounds() const;
     double presentationAlpha() const;
     AffineTransform presentationTransform() const;
     bool hasRunningAnimations() const;
@@ -251,6 +254,7 @@ private:
     bool m_needsDisplay = true;
     std::weak_ptr<ViewController> m_viewController;
     std::optional<Animated<Rect>> m_frameAnimation;
+    std::optional<Animated<Point>> m_boundsAnimation;
     std::optional<Animated<double>> m_alphaAnimation;
     std::optional<Animated<AffineTransform>> m_transformAnimation;
 };

@@ -118,8 +118,9 @@ TEST_F(AccountAndAbout, accountFailuresLeaveNoRowsAndEmptyValuesKeepTheirCaption
         coverAndUncover(frontScreen<AccountViewController>()->navigationController());
         EXPECT_EQ(accountTable()->numberOfRowsInSection(0), c.rows);
         EXPECT_EQ(requestsFor("/user").size(), 1u);
-        if (c.emptyCompany)
+        if (c.emptyCompany) {
             EXPECT_EQ(accountRows().at(1), (std::pair<std::string, std::string>{"", "Company"}));
+        }
     }
 }
 

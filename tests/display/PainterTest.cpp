@@ -4,6 +4,7 @@
 
 #include "platform/display/WebPage.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AnnotationView.h"
 #include "platform/ui/CalloutView.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/Polyline.h"
 #include "platform/ui/PolylineRenderer.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
@@ -387,6 +390,95 @@ TEST_F(PaintTest, theSelectedMarkersCalloutIsAWhiteBoxAboveItWithTitleAndSubtitl
     EXPECT_FALSE(map->calloutView());
     const Point pointer = inWindow({end.x, end.y - m.height() / 2.0 - 2.0});
     EXPECT_FALSE(near(paint()->colorAt(pointer), kWhite));
+}
+
+TEST_F(PaintTest, swipedPagesSlideIntoPlaceByThePlatformClock) {
+    auto container = std::make_shared<SwipeTabViewController>();
+    std::vector<std::shared_ptr<ViewController>> pages;
+    for (const Color& color : {kRed, kBlue, Color::greenColor()}) {
+        auto page = std::make_shared<ViewController>();
+        page->view()->setBackgroundColor(color);
+        pages.push_back(page);
+    }
+    container->setViewControllers(pages);
+    ui.show(container);
+    const double y = 300.0;
+    EXPECT_TRUE(colorAt(*paint(), {300, y}, kRed));
+
+    // Released 200 points on: the pages go on from there to the next page.
+    auto pagesView = container->pagesView();
+    ASSERT_TRUE(kitdriver::dragView(pagesView, {pagesView->bounds().midX(), y}, {-200.0, 0.0}));
+    ASSERT_TRUE(container->isSettling());
+    EXPECT_TRUE(isAnimating(*ui.window()));
+    auto released = paint();
+    EXPECT_TRUE(colorAt(*released, {100, y}, kRed));
+    EXPECT_TRUE(colorAt(*released, {140, y}, kBlue));
+    ui.advance(SwipeTabViewController::kSettleDuration / 2.0);
+    auto halfway = paint();
+    EXPECT_TRUE(colorAt(*halfway, {2, y}, kRed)) << "not there yet";
+    EXPECT_TRUE(colorAt(*halfway, {100, y}, kBlue)) << "on the way";
+    ui.advance(SwipeTabViewController::kSettleDuration);
+    EXPECT_FALSE(isAnimating(*ui.window()));
+    auto settled = paint();
+    EXPECT_TRUE(colorAt(*settled, {2, y}, kBlue));
+    EXPECT_TRUE(colorAt(*settled, {318, y}, kBlue));
+
+    // A selected page slides in as well; selecting it again without animation puts it in place.
+    container->selectIndex(2, true);
+    ui.advance(SwipeTabViewController::kSettleDuration / 2.0);
+    auto sliding = paint();
+    EXPECT_TRUE(colorAt(*sliding, {2, y}, kBlue));
+    EXPECT_TRUE(colorAt(*sliding, {318, y}, Color::greenColor()));
+    container->selectIndex(2, false);
+    EXPECT_FALSE(isAnimating(*ui.window()));
+    EXPECT_TRUE(colorAt(*paint(), {2, y}, Color::greenColor()));
+}
+
+class ValueRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    long tableViewNumberOfRowsInSection(const std::shared_ptr<TableView>&, long) override { return 3; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(const std::shared_ptr<TableView>& table,
+                                                                  const IndexPath&) override {
+        auto cell = table->dequeueReusableCellWithIdentifier("Value");
+        cell->textLabel()->setText("Qgjpy 299704");
+        cell->detailTextLabel()->setText("Qgjpy Odometer");
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(const std::shared_ptr<TableView>&,
+                                                           const IndexPath&) override {
+        return 42.0;
+    }
+};
+
+TEST_F(PaintTest, subtitleRowsKeepTheirTextsOffTheSeparatorsAndAFooterEndsTheLines) {
+    auto screen = whiteScreen();
+    auto table = std::make_shared<TableView>(Rect(0, 64, 320, 400));
+    auto rows = std::make_shared<ValueRows>();
+    table->registerCellClass<TableViewCell>("Value", TableViewCellStyle::Subtitle);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setRowHeight(42.0);
+    screen->addSubview(table);
+    showView(screen);
+    table->reloadData();
+    auto lines = paint();
+    const Color separator = lines->colorAt({160, 64 + 3 * 42 + 42 - 0.25});
+    EXPECT_FALSE(near(separator, kWhite, 0.05)) << "a plain table draws lines under empty rows";
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const double top = 64 + row * 42.0;
+        // No ink within three points of the row's edges; the value dark above, the caption grey below.
+        EXPECT_EQ(countNear(*lines, {15, top, 290, 3}, Color::blackColor(), 0.5), 0);
+        EXPECT_EQ(countNear(*lines, {15, top + 39, 290, 2.5}, Color::blackColor(), 0.5), 0);
+        EXPECT_GT(countNear(*lines, {15, top, 290, 24}, Color::blackColor(), 0.2), 20);
+        EXPECT_EQ(countNear(*lines, {15, top + 26, 290, 16}, Color::blackColor(), 0.2), 0);
+        EXPECT_GT(countNear(*lines, {15, top + 24, 290, 16}, Color::grayColor(), 0.15), 10);
+    }
+
+    table->setTableFooterView(std::make_shared<View>(Rect()));
+    auto ended = paint();
+    EXPECT_FALSE(near(ended->colorAt({160, 64 + 3 * 42 - 0.25}), kWhite, 0.05)) << "the last row keeps its line";
+    EXPECT_EQ(countNear(*ended, {15, 64 + 3 * 42 + 1, 305, 250}, kWhite, 0.02), 305 * 250 * 4);
 }
 
 TEST_F(PaintTest, anActivityIndicatorTurnsByThePlatformClock) {
