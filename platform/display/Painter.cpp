@@ -825,10 +825,6 @@ const WebPage& Painter::webPageFor(const View& view, const std::string& html) {
 
 namespace {
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
 Rect intersection(const Rect& a, const Rect& b) {
     const double x = std::max(a.minX(), b.minX());
     const double y = std::max(a.minY(), b.minY());
@@ -852,7 +848,7 @@ bool isAnimatingWithin(const View& view, const Rect& visible, bool shown) {
     for (const auto& sub : view.subviews()) {
         // Where it stands now or where it goes: a view sliding in counts from its first frame.
         const Rect now = sub->presentationFrame();
-        const bool subShown = overlaps(now, inner) || overlaps(sub->frame(), inner) ||
+        const bool subShown = intersects(now, inner) || intersects(sub->frame(), inner) ||
                               (!sub->clipsToBounds() && !sub->subviews().empty());
         if (!subShown)
             continue;
