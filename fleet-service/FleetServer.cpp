@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -162,6 +163,12 @@ bool FleetServer::start(std::string& error) {
     m_server->set_keep_alive_timeout(m_settings.keepAliveSeconds);
     m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_payload_max_length(kMaxRequestBody);
+    // Address reuse for a quick restart, but not port sharing: a second service on a port in use
+    // must fail to start instead of taking half of the first one's connections.
+    m_server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const int threads = m_settings.threads;
     m_server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {

@@ -120,3 +120,14 @@ TEST(FleetForm, fieldsAreDecodedWithBlanksForPlusAndBadEscapesKept) {
         {"a b", "c+d"}, {"e", "100% sure"}, {"f", "%zz%4"}, {"g", ""}, {"h", "\xC3\xA9"}};
     EXPECT_EQ(fields, expected);
 }
+
+// A second service on the port must not start: sharing it would hand it half of the first one's
+// connections, so clients would meet a service that knows nothing of their sessions.
+TEST_F(FleetSession, aSecondServiceOnAPortInUseDoesNotStart) {
+    auto second = settings();
+    second.port = m_server->port();
+    fleet::FleetServer other(second, [](const std::string&) {});
+    std::string error;
+    EXPECT_FALSE(other.start(error));
+    EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
+}
