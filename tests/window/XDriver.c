@@ -1,6 +1,8 @@
 /* Works a window under Xvfb as a user would, through the X test extension:
  *   xdriver wait              until a top-level window is mapped
  *   xdriver click X Y         press and release the left button
+ *   xdriver hold X Y TO_X TO_Y  press there and move to TO in steps; the button stays down
+ *   xdriver release           lets the left button go
  *   xdriver type TEXT         letters and digits
  *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
  *   xdriver pixel X Y         prints the root window's pixel as RRGGBB
@@ -59,6 +61,18 @@ int main(int argc, char** argv) {
         XTestFakeButtonEvent(d, 1, True, 0);
         XSync(d, False);
         usleep(50000);
+        XTestFakeButtonEvent(d, 1, False, 0);
+    } else if (!strcmp(argv[1], "hold") && argc >= 6) {
+        const int x = atoi(argv[2]), y = atoi(argv[3]), toX = atoi(argv[4]), toY = atoi(argv[5]);
+        XTestFakeMotionEvent(d, -1, x, y, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XSync(d, False);
+        for (int i = 1; i <= 10; ++i) {
+            usleep(20000);
+            XTestFakeMotionEvent(d, -1, x + (toX - x) * i / 10, y + (toY - y) * i / 10, 0);
+            XSync(d, False);
+        }
+    } else if (!strcmp(argv[1], "release")) {
         XTestFakeButtonEvent(d, 1, False, 0);
     } else if (!strcmp(argv[1], "type") && argc >= 3) {
         for (const char* c = argv[2]; *c; ++c) {

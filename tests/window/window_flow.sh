@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Velmoro in a real window under Xvfb against the local fleet service: the terms are accepted, the
 # demo login typed and the sign-in button clicked through the window's own events; the service
-# receives the login and the vehicle list paints. A vehicle's page opens and Escape goes back to
-# the list. Then Glancer opens its window at the top of the screen, and its button hands its URL
+# receives the login and the vehicle list paints. A vehicle's page opens, its tabs follow a held
+# drag, and Escape goes back to the list. Then Glancer opens its window at the top of the screen, and its button hands its URL
 # to the running app, which loads the list again.
 #   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER
 set -euo pipefail
@@ -67,6 +67,15 @@ kill -0 "$app_pid" || fail "the app ended"
 "$xdriver" still
 "$xdriver" click 160 100                      # the first vehicle
 wait_pixel 300 545 abc2cc "the vehicle page's tab bar"
+"$xdriver" still
+# A drag held halfway: the pages follow the pointer, the next tab shows at the right; let go
+# slowly, the Info tab settles back.
+"$xdriver" hold 250 300 130 300
+[ "$("$xdriver" pixel 300 300)$("$xdriver" pixel 260 420)" != ffffffffffff ] ||
+    fail "the pages did not follow the held drag"
+sleep 0.2
+"$xdriver" release
+wait_pixel 300 300 ffffff "the Info tab settled back"
 "$xdriver" still
 "$xdriver" key Escape
 wait_pixel 300 545 ffffff "the list again after Escape"
