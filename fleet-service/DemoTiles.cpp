@@ -1,10 +1,12 @@
 #include "fleet-service/DemoTiles.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -98,6 +100,50 @@ private:
 // Whether a box of pixels comes near the tile.
 bool nearTile(double minX, double minY, double maxX, double maxY, double margin) {
     return maxX >= -margin && minX <= kTileSize + margin && maxY >= -margin && minY <= kTileSize + margin;
+}
+
+// One font map for the process, as the app's painter has it: its fonts are looked up once, and
+// pango is not to be used from two threads at once.
+std::mutex& textMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+PangoFontMap* fontMap() {
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
+// A name on a halo, centred on the point and turned by the angle.
+void drawLabel(cairo_t* cr, const std::string& text, bool bold, double x, double y, double angle,
+               const Colour& fill, const Colour& halo) {
+    std::lock_guard lock(textMutex());
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    PangoContext* context = pango_font_map_create_context(fontMap());
+    pango_cairo_update_context(cr, context);
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font =
+        pango_font_description_from_string(bold ? "DejaVu Sans Bold" : "DejaVu Sans");
+    pango_font_description_set_absolute_size(font, kLabelPixels * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    cairo_move_to(cr, -width / 2.0, -height / 2.0);
+    pango_cairo_layout_path(cr, layout);
+    setColour(cr, halo);
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    setColour(cr, fill);
+    cairo_fill(cr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    cairo_restore(cr);
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -253,24 +299,13 @@ std::string DemoTiles::png(const Tile& tile) const {
             cairo_set_line_width(cr, 1.0);
             cairo_stroke(cr);
             if (tile.z >= kLabelsFromZoom) {
-                cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-                cairo_set_font_size(cr, kLabelPixels);
-                cairo_move_to(cr, x + depot * 0.15, y - depot * 1.15 - 4.0);
-                cairo_text_path(cr, "Depot");
-                setColour(cr, p.halo);
-                cairo_set_line_width(cr, 3.0);
-                cairo_stroke_preserve(cr);
-                setColour(cr, p.depotEdge);
-                cairo_fill(cr);
+                drawLabel(cr, "Depot", true, x + depot * 0.65, y - depot * 1.15 - 12.0, 0.0, p.depotEdge,
+                          p.halo);
             }
         }
 
         // Street names along their streets, in the middle of every few blocks.
         if (tile.z >= kLabelsFromZoom) {
-            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, kLabelPixels);
-            cairo_set_line_width(cr, 3.0);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             for (int along = 0; along < 2; ++along)
                 for (int line = -n; line <= n; ++line)
                     for (int k = -n; k < n; ++k) {
@@ -291,26 +326,14 @@ std::string DemoTiles::png(const Tile& tile) const {
                             continue;
                         const std::string name =
                             along == 0 ? m_fleet.rowStreet(line) : m_fleet.columnStreet(line);
-                        cairo_text_extents_t extents;
-                        cairo_text_extents(cr, name.c_str(), &extents);
                         double angle = std::atan2(by - ay, bx - ax);
                         // Never upside down.
                         if (angle > std::numbers::pi / 2.0)
                             angle -= std::numbers::pi;
                         else if (angle < -std::numbers::pi / 2.0)
                             angle += std::numbers::pi;
-                        cairo_save(cr);
-                        cairo_translate(cr, mx, my);
-                        cairo_rotate(cr, angle);
-                        cairo_move_to(cr, -extents.width / 2.0 - extents.x_bearing,
-                                      -extents.height / 2.0 - extents.y_bearing);
                         // On a light halo, so that the name reads over the street and its crossings.
-                        cairo_text_path(cr, name.c_str());
-                        setColour(cr, p.halo);
-                        cairo_stroke_preserve(cr);
-                        setColour(cr, p.label);
-                        cairo_fill(cr);
-                        cairo_restore(cr);
+                        drawLabel(cr, name, false, mx, my, angle, p.label, p.halo);
                     }
         }
     }

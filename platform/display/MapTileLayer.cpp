@@ -273,10 +273,13 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
 
     void endFrame() {
         inFrame = false;
+        const double now = Clock::current().now();
         for (auto it = slots.begin(); it != slots.end();) {
             const bool waiting =
                 it->second.phase == Slot::Phase::Queued || it->second.phase == Slot::Phase::Fetching;
-            if (waiting && !wantedSet.count(it->first)) {
+            // A failure past its wait is forgotten once out of view, so that failures do not pile up.
+            const bool forgotten = it->second.phase == Slot::Phase::Failed && now >= it->second.retryAt;
+            if ((waiting || forgotten) && !wantedSet.count(it->first)) {
                 if (it->second.operation)
                     it->second.operation->cancel();
                 it = slots.erase(it);
