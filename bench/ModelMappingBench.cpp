@@ -61,12 +61,14 @@ const std::string& vehiclesText() {
 }
 
 void ParseMap(benchmark::State& state) {
+    mapText(); // made before the clock runs
     for (auto _ : state)
         benchmark::DoNotOptimize(json::parse(mapText()));
     state.SetBytesProcessed(state.iterations() * mapText().size());
 }
 
 void MapMapFromText(benchmark::State& state) {
+    mapText();
     for (auto _ : state) {
         auto mapping = MapResponse::fromJSONString(mapText());
         if (!mapping.record)
@@ -99,12 +101,14 @@ void MapMapFromDecoded(benchmark::State& state) {
 }
 
 void ParseVehicles(benchmark::State& state) {
+    vehiclesText();
     for (auto _ : state)
         benchmark::DoNotOptimize(json::parse(vehiclesText()));
     state.SetBytesProcessed(state.iterations() * vehiclesText().size());
 }
 
 void MapVehiclesFromText(benchmark::State& state) {
+    vehiclesText();
     for (auto _ : state) {
         auto mapping = VehiclesResponse::fromJSONString(vehiclesText());
         if (!mapping.record)
@@ -144,8 +148,10 @@ class ShareReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (!run.error_occurred)
+            if (!run.error_occurred) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -157,10 +163,17 @@ public:
             return;
         std::printf("10,000-point /map from bytes to envelope: %.2f ms, %.2fx the nlohmann parse (%.2f ms)\n",
                     mapped->second, mapped->second / reference->second, reference->second);
+        // Both run on one thread: their CPU times are the fairer figure on a busy machine.
+        const double referenceCPU = m_cpu["ParseMap"];
+        const double mappedCPU = m_cpu["MapMapFromText"];
+        if (referenceCPU > 0)
+            std::printf("in CPU time: %.2f ms, %.2fx the nlohmann parse (%.2f ms)\n", mappedCPU,
+                        mappedCPU / referenceCPU, referenceCPU);
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpu;
 };
 
 } // namespace
