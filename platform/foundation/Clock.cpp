@@ -8,9 +8,11 @@
 namespace platform {
 
 namespace {
+// Never destroyed: the network thread and the worker pool read the clock until the process ends,
+// after the exit has run the destructors of statics.
 std::shared_ptr<Clock>& installed() {
-    static std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
-    return clock;
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SteadyClock>());
+    return *clock;
 }
 } // namespace
 

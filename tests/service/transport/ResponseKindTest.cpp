@@ -336,8 +336,10 @@ TEST_F(ResponseKinds, aLoggedAnswerIsCutToItsBeginning) {
         {std::string(4096, 'b'), std::string(4096, 'b')},
     };
     for (const auto& c : cases) {
-        server.setHandler("/live", [&c](const LocalHttpServer::Request&) {
-            return Response::text(c.body, "text/plain", 500);
+        // The server's thread answers from a copy of its own, not from the case, which goes
+        // with this test.
+        server.setHandler("/live", [body = c.body](const LocalHttpServer::Request&) {
+            return Response::text(body, "text/plain", 500);
         });
         platform::Log::clearCapture();
         const auto outcome = send(server.baseURL() + "/live", "GET", std::nullopt, std::nullopt, true);
