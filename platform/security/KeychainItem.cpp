@@ -45,23 +45,14 @@ std::string toHex(const std::string& bytes) {
 std::optional<std::string> fromHex(const std::string& hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = nibble(hex[i]);
-        const int low = nibble(hex[i + 1]);
-        if (high < 0 || low < 0)
+        const auto high = hexDigitValue(hex[i]);
+        const auto low = hexDigitValue(hex[i + 1]);
+        if (!high || !low)
             return std::nullopt;
-        bytes += static_cast<char>(high << 4 | low);
+        bytes += static_cast<char>(*high << 4 | *low);
     }
     return bytes;
 }
