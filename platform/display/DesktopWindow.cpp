@@ -198,6 +198,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
         return nullptr;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The frame goes to the window as an image through the X connection; a GL renderer in
+    // between would only add the driver's threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::write(std::string("display: no window system: ") + SDL_GetError());
         return nullptr;
