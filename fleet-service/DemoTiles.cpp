@@ -1,7 +1,6 @@
 #include "fleet-service/DemoTiles.h"
 
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,47 +101,32 @@ bool nearTile(double minX, double minY, double maxX, double maxY, double margin)
     return maxX >= -margin && minX <= kTileSize + margin && maxY >= -margin && minY <= kTileSize + margin;
 }
 
-// One font map for the process, as the app's painter has it: its fonts are looked up once, and
-// pango is not to be used from two threads at once.
-std::mutex& textMutex() {
+// Tiles are drawn one at a time: the font library that names are set with is not to be used from
+// two threads at once, and a drawing lets go of its fonts only when it ends.
+std::mutex& drawingMutex() {
     static std::mutex mutex;
     return mutex;
-}
-
-PangoFontMap* fontMap() {
-    static PangoFontMap* map = pango_cairo_font_map_new();
-    return map;
 }
 
 // A name on a halo, centred on the point and turned by the angle.
 void drawLabel(cairo_t* cr, const std::string& text, bool bold, double x, double y, double angle,
                const Colour& fill, const Colour& halo) {
-    std::lock_guard lock(textMutex());
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, angle);
-    PangoContext* context = pango_font_map_create_context(fontMap());
-    pango_cairo_update_context(cr, context);
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font =
-        pango_font_description_from_string(bold ? "DejaVu Sans Bold" : "DejaVu Sans");
-    pango_font_description_set_absolute_size(font, kLabelPixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    int width = 0;
-    int height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    cairo_move_to(cr, -width / 2.0, -height / 2.0);
-    pango_cairo_layout_path(cr, layout);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, kLabelPixels);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_move_to(cr, -extents.width / 2.0 - extents.x_bearing, -extents.height / 2.0 - extents.y_bearing);
+    cairo_text_path(cr, text.c_str());
     setColour(cr, halo);
     cairo_set_line_width(cr, 3.0);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
     setColour(cr, fill);
     cairo_fill(cr);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
     cairo_restore(cr);
 }
 
@@ -177,6 +161,7 @@ std::optional<DemoTiles::Tile> DemoTiles::parse(const std::string& path) {
 }
 
 std::string DemoTiles::png(const Tile& tile) const {
+    std::lock_guard lock(drawingMutex());
     const Palette& p = tile.style == Style::Satellite ? kSatellite : kStandard;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(kTileSize), int(kTileSize));
     cairo_t* cr = cairo_create(surface);
