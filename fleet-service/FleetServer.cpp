@@ -139,7 +139,7 @@ std::string loggable(const std::string& path) {
 
 FleetServer::FleetServer(FleetSettings settings, LogSink log)
     : m_settings(std::move(settings)), m_log(std::move(log)),
-      m_fleet(m_settings.seed, m_settings.vehicleCount), m_sessions(m_settings.userName, m_settings.password),
+      m_fleet(m_settings.seed, m_settings.vehicleCount), m_sessions(m_settings.userName, m_settings.password, m_settings.sessionsFile),
       m_clock(m_settings.now), m_endpoints(m_fleet, m_sessions, [this] { return m_clock.now(); }),
       m_admin(m_faults, m_journal, m_clock) {}
 

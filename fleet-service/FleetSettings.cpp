@@ -28,6 +28,7 @@ std::string CommandLine::usage() {
            "  --now yyyy-MM-ddTHH:mm:ss  fix the service's clock (default: the local time)\n"
            "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 1)\n"
            "  --threads N            answers served at once, 1 to 256 (default 32)\n"
+           "  --sessions FILE        keep the live sessions in FILE across restarts (default: in memory)\n"
            "  --no-admin             no admin paths (faults, time, request journal)\n"
            "  --quiet                no log line per request\n"
            "  --help                 this text\n";
@@ -133,6 +134,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
                 result.error = "--threads must be a number from 1 to 256";
                 return result;
             }
+        } else if (option == "--sessions") {
+            if (!value(text))
+                return result;
+            if (text.empty()) {
+                result.error = "--sessions must name a file";
+                return result;
+            }
+            settings.sessionsFile = text;
         } else if (option == "--no-admin") {
             if (!flag())
                 return result;

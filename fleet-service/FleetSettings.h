@@ -3,6 +3,7 @@
 #include "fleet-service/Calendar.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct FleetSettings {
     // stopping once that time has run out, so it is kept short.
     int keepAliveSeconds = 1;
     int threads = 32;
+    // Where the live sessions are kept across restarts; in memory only when not set.
+    std::optional<std::filesystem::path> sessionsFile;
 
     static constexpr const char* kDefaultUserName = "demo";
     static constexpr const char* kDefaultPassword = "demo";

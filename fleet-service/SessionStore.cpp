@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fleet {
 
@@ -21,10 +25,85 @@ bool sameText(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
+bool isToken(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
-SessionStore::SessionStore(std::string userName, std::string password)
-    : m_userName(std::move(userName)), m_password(std::move(password)) {}
+SessionStore::SessionStore(std::string userName, std::string password,
+                           std::optional<std::filesystem::path> file)
+    : m_userName(std::move(userName)), m_password(std::move(password)), m_file(std::move(file)) {
+    if (m_file)
+        load();
+}
+
+// The file holds bearer tokens: only a plain file of this user's, private to it, is read.
+void SessionStore::load() {
+    const int fd = ::open(m_file->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "fleet-service: sessions file %s not read\n", m_file->c_str());
+        return;
+    }
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+        st.st_size < 16 * 1024 * 1024) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    } else {
+        std::fprintf(stderr, "fleet-service: sessions file %s ignored: not a private file of this user\n",
+                     m_file->c_str());
+    }
+    ::close(fd);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (const auto line = text.substr(start, end - start); isToken(line))
+            m_tokens.insert(line);
+        start = end + 1;
+    }
+}
+
+// Written to a temporary and renamed, so a service stopped midway leaves the former file whole.
+void SessionStore::save() const {
+    std::string text;
+    for (const auto& token : m_tokens)
+        text += token + "\n";
+    const std::string temporary = m_file->string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.c_str(), m_file->c_str()) == 0)
+        return;
+    ::unlink(temporary.c_str());
+    std::fprintf(stderr, "fleet-service: sessions file %s not written\n", m_file->c_str());
+}
 
 SessionStore::Login SessionStore::login(const std::string& userName, const std::string& password) {
     const bool nameMatches = sameText(userName, m_userName);
@@ -36,6 +115,8 @@ SessionStore::Login SessionStore::login(const std::string& userName, const std::
         return {LoginOutcome::NoRandomSource, {}};
     std::lock_guard lock(m_mutex);
     m_tokens.insert(*token);
+    if (m_file)
+        save();
     return {LoginOutcome::Opened, *token};
 }
 
@@ -46,7 +127,11 @@ bool SessionStore::isLive(const std::string& token) const {
 
 bool SessionStore::logout(const std::string& token) {
     std::lock_guard lock(m_mutex);
-    return m_tokens.erase(token) > 0;
+    if (m_tokens.erase(token) == 0)
+        return false;
+    if (m_file)
+        save();
+    return true;
 }
 
 size_t SessionStore::liveCount() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,10 +9,11 @@
 namespace fleet {
 
 // The demo account and its sessions: a good login opens a session under a fresh bearer token,
-// a logout ends it.
+// a logout ends it. With a sessions file the live sessions outlive a restart of the service, as a
+// real service's do: a client that stored its token is still signed in when the service comes back.
 class SessionStore {
 public:
-    SessionStore(std::string userName, std::string password);
+    SessionStore(std::string userName, std::string password, std::optional<std::filesystem::path> file = {});
 
     enum class LoginOutcome { Opened, Refused, NoRandomSource };
     struct Login {
@@ -30,9 +32,14 @@ public:
     static std::optional<std::string> randomToken();
 
 private:
+    void load();
+    // Replaces the file with the live sessions; called with the mutex held.
+    void save() const;
+
     const std::string m_userName;
     const std::string m_password;
     mutable std::mutex m_mutex;
+    const std::optional<std::filesystem::path> m_file;
     std::unordered_set<std::string> m_tokens;
 };
 

@@ -3,8 +3,11 @@
 #include "fleet-service/ServiceEndpoints.h"
 #include "model/TokenResponse.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
+
+#include <unistd.h>
 
 using FleetSession = FleetServiceFixture;
 
@@ -111,6 +114,38 @@ TEST_F(FleetSession, logoutEndsOnlyItsOwnSession) {
     EXPECT_EQ(get("/user?", first)->status, 401);
     EXPECT_EQ(get("/user?", second)->status, 200);
     EXPECT_EQ(logout(first)->status, 401);
+}
+
+// A client keeps its token across a restart of the service (the run command stops and starts both):
+// the service started again on the same sessions file still honours it, but not a session that
+// was logged out, and without the file a restart ends every session.
+TEST_F(FleetSession, sessionsOutliveARestartOnlyWithASessionsFile) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("fleet-sessions-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    auto s = settings();
+    s.sessionsFile = folder / "sessions";
+    startServer(s);
+    const std::string kept = token();
+    const std::string ended = token();
+    ASSERT_EQ(m_client
+                  ->Post("/logout", httplib::Headers{{"Authorization", "Bearer " + ended}}, "",
+                         "application/x-www-form-urlencoded")
+                  ->status,
+              200);
+    EXPECT_EQ(std::filesystem::status(*s.sessionsFile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    m_server->stop();
+    startServer(s);
+    EXPECT_EQ(get("/user?", kept)->status, 200);
+    EXPECT_EQ(get("/user?", ended)->status, 401);
+
+    m_server->stop();
+    startServer(settings());
+    EXPECT_EQ(get("/user?", kept)->status, 401);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FleetForm, fieldsAreDecodedWithBlanksForPlusAndBadEscapesKept) {
