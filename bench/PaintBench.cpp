@@ -1,5 +1,6 @@
 // Painting whole frames at phone size and scale 2: a Map tab with a long track and many markers,
 // and the vehicle list. The bitmap and the painter are kept between frames, as a window's are.
+#include "bench/MapTabScene.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Painter.h"
 #include "platform/display/TextEngine.h"
@@ -28,10 +29,9 @@
 #include <vector>
 
 using namespace platform;
+using namespace bench;
 
 namespace {
-
-const Color kBarColor = Color::colorWithRed(0.67, 0.76, 0.80, 1.0);
 
 void prepare() {
     static bool done = false;
@@ -43,69 +43,8 @@ void prepare() {
     installTextMeasurement();
 }
 
-std::shared_ptr<Window> phoneWindow() {
-    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
-    window->setBackgroundColor(Color::whiteColor());
-    auto bar = std::make_shared<NavigationBar>(Rect(0, 20, 320, NavigationBar::kHeight));
-    bar->setBarTintColor(kBarColor);
-    window->addSubview(bar);
-    window->makeKeyAndVisible();
-    return window;
-}
-
-class TrackDelegate : public MapViewDelegate {
-public:
-    std::shared_ptr<AnnotationView> mapViewViewForAnnotation(const std::shared_ptr<MapView>&,
-                                                             const std::shared_ptr<Annotation>& annotation) override {
-        auto view = std::make_shared<AnnotationView>(annotation, "Stop");
-        view->setImage(Image::imageNamed("pcar"));
-        return view;
-    }
-    std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
-                                                               const std::shared_ptr<Overlay>& overlay) override {
-        auto renderer = std::make_shared<PolylineRenderer>(std::dynamic_pointer_cast<Polyline>(overlay));
-        renderer->setStrokeColor(Color::colorWithRed(0.9, 0.2, 0.1, 1.0));
-        renderer->setLineWidth(3.0);
-        return renderer;
-    }
-};
-
-// A Map tab of a day's track wandering through a city, and the stops along it.
-struct MapTab {
-    std::shared_ptr<Window> window;
-    std::shared_ptr<MapView> map;
-    std::shared_ptr<TrackDelegate> delegate = std::make_shared<TrackDelegate>();
-    std::vector<Coordinate> track;
-    std::vector<std::shared_ptr<Annotation>> stops;
-
-    MapTab() {
-        prepare();
-        window = phoneWindow();
-        map = std::make_shared<MapView>(Rect(0, 64, 320, 568 - 64 - TabBar::kHeight));
-        map->setDelegate(delegate);
-        window->addSubview(map);
-        auto tabs = std::make_shared<TabBar>(Rect(0, 568 - TabBar::kHeight, 320, TabBar::kHeight));
-        tabs->setBarTintColor(kBarColor);
-        window->addSubview(tabs);
-
-        std::mt19937 random(7);
-        std::normal_distribution<double> step(0.0, 0.0004);
-        Coordinate at{45.80, 15.97};
-        for (int i = 0; i < 10000; ++i) {
-            at.latitude += step(random);
-            at.longitude += step(random);
-            track.push_back(at);
-        }
-        map->addOverlay(Polyline::polylineWithCoordinates(track));
-        for (int i = 0; i < 200; ++i)
-            stops.push_back(std::make_shared<PointAnnotation>(track[size_t(i) * 50], "Stop " + std::to_string(i)));
-        map->addAnnotations(stops);
-        map->showAnnotations(stops, false);
-        window->layoutIfNeeded();
-    }
-};
-
 void BM_PaintMapTab(benchmark::State& state) {
+    prepare();
     MapTab tab;
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
@@ -118,6 +57,7 @@ BENCHMARK(BM_PaintMapTab)->Unit(benchmark::kMillisecond);
 
 // The same while the map pans, as in a region change: every frame strokes the track anew.
 void BM_PaintMapTabPanning(benchmark::State& state) {
+    prepare();
     MapTab tab;
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
