@@ -82,6 +82,16 @@ public:
         px = (longitude + 180.0) / 360.0 * m_world - m_x;
         py = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / std::numbers::pi) / 2.0 * m_world - m_y;
     }
+    // The block edge from crossing k to k + 1 of a line: a street (along 0) or an avenue.
+    void projectEdge(int along, int line, int k, double& ax, double& ay, double& bx, double& by) const {
+        if (along == 0) {
+            project(k, line, ax, ay);
+            project(k + 1, line, bx, by);
+        } else {
+            project(line, k, ax, ay);
+            project(line, k + 1, bx, by);
+        }
+    }
     // Pixels per metre at the city.
     double pixelsPerMetre() const {
         double latitude = 0;
@@ -250,13 +260,7 @@ std::string DemoTiles::png(const Tile& tile) const {
                     bool drawn = false;
                     for (int k = -n; k < n; ++k) {
                         double ax = 0, ay = 0, bx = 0, by = 0;
-                        if (along == 0) {
-                            projection.project(k, line, ax, ay);
-                            projection.project(k + 1, line, bx, by);
-                        } else {
-                            projection.project(line, k, ax, ay);
-                            projection.project(line, k + 1, bx, by);
-                        }
+                        projection.projectEdge(along, line, k, ax, ay, bx, by);
                         if (!nearTile(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by),
                                       margin))
                             continue;
@@ -298,13 +302,7 @@ std::string DemoTiles::png(const Tile& tile) const {
                             (tile.z < kAllNamesFromZoom && line % kAvenueEvery != 0))
                             continue;
                         double ax = 0, ay = 0, bx = 0, by = 0;
-                        if (along == 0) {
-                            projection.project(k, line, ax, ay);
-                            projection.project(k + 1, line, bx, by);
-                        } else {
-                            projection.project(line, k, ax, ay);
-                            projection.project(line, k + 1, bx, by);
-                        }
+                        projection.projectEdge(along, line, k, ax, ay, bx, by);
                         const double mx = (ax + bx) / 2.0;
                         const double my = (ay + by) / 2.0;
                         if (!nearTile(mx, my, mx, my, 200.0))
