@@ -1,6 +1,7 @@
 #include "platform/display/DesktopWindow.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/WebPage.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -205,6 +206,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
         Log::write(std::string("display: no window system: ") + SDL_GetError());
         return nullptr;
     }
+    installWebPageMeasurement();
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     impl->options = options;

@@ -46,6 +46,8 @@ constexpr double kPi = 3.14159265358979323846;
 const Color kSystemTint = Color::colorWithRed(0.0, 0.478, 1.0, 1.0);
 const Color kBarBackground = Color::colorWithWhite(0.97, 1.0);
 const Color kHairline = Color::colorWithWhite(0.0, 0.3);
+// How much of a pressed button's title and image shows when it has no highlighted look.
+constexpr double kHighlightedContentAlpha = 0.3;
 const Color kSeparator = Color::colorWithRed(0.78, 0.78, 0.8, 1.0);
 const Color kPlaceholder = Color::colorWithWhite(0.7, 1.0);
 const Color kFieldBorder = Color::colorWithWhite(0.8, 1.0);
@@ -118,8 +120,9 @@ Color tintOf(const View& view) {
 
 std::vector<std::shared_ptr<View>> inDrawingOrder(const std::vector<std::shared_ptr<View>>& subviews) {
     std::vector<std::shared_ptr<View>> ordered = subviews;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a->layer().zPosition() < b->layer().zPosition(); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        return a->layer().zPosition() < b->layer().zPosition();
+    });
     return ordered;
 }
 
@@ -187,7 +190,9 @@ void clearMarks(View& view) {
 Painter::Painter() : m_tiles(std::make_unique<MapTileLayer>()) {}
 Painter::~Painter() = default;
 
-bool Painter::isLoadingTiles() const { return m_tiles->isLoading(); }
+bool Painter::isLoadingTiles() const {
+    return m_tiles->isLoading();
+}
 
 std::shared_ptr<Bitmap> Painter::paintWindow(Window& window, const PaintOptions& options) {
     const double scale = options.scale > 0.0 ? options.scale : Device::current().screenScale();
@@ -248,7 +253,8 @@ void Painter::paintView(cairo_t* cr, const View& view) {
             const Point p = map->convertCoordinateToPoint(selected.front()->coordinate());
             const Rect placedMarker = marker->frame();
             if (std::isfinite(p.x) && std::isfinite(p.y))
-                frame.origin = {frame.minX() + p.x - placedMarker.midX(), frame.minY() + p.y - placedMarker.midY()};
+                frame.origin = {frame.minX() + p.x - placedMarker.midX(),
+                                frame.minY() + p.y - placedMarker.midY()};
             pointerX = view.bounds().minX() + placedMarker.midX() - view.frame().minX();
         }
     }
@@ -288,7 +294,8 @@ void Painter::paintView(cairo_t* cr, const View& view) {
         // The platform's callout floats over the map on a soft shadow.
         for (int i = kCalloutShadowSteps; i >= 1; --i) {
             const double grow = kCalloutShadowBlur * double(i) / double(kCalloutShadowSteps);
-            setColor(cr, Color::blackColor(), alpha * kCalloutShadowOpacity / double(kCalloutShadowSteps + 1));
+            setColor(cr, Color::blackColor(),
+                     alpha * kCalloutShadowOpacity / double(kCalloutShadowSteps + 1));
             calloutShape(cr, b.offsetBy(0.0, 1.0).insetBy(-grow, -grow), radius + grow, *pointerX);
             cairo_fill(cr);
         }
@@ -312,7 +319,18 @@ void Painter::paintView(cairo_t* cr, const View& view) {
         cairo_clip(cr);
     }
     paintContent(cr, view);
+    // A pressed button without a highlighted look of its own shows its title and image dimmed, as
+    // the platform does; a disabled one keeps its own look.
+    const auto* button = dynamic_cast<const Button*>(&view);
+    const bool dimmed = button && button->isHighlighted() && button->isEnabled() &&
+                        !button->hasLookForState(ControlStateHighlighted);
+    if (dimmed)
+        cairo_push_group(cr);
     paintSubviews(cr, view);
+    if (dimmed) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, kHighlightedContentAlpha);
+    }
     paintOverlayContent(cr, view);
     cairo_restore(cr);
 
@@ -476,7 +494,8 @@ void paintActivityIndicator(cairo_t* cr, const ActivityIndicatorView& indicator)
         return;
     constexpr int kSpokes = 12;
     // One turn a second by the platform clock; a stopped wheel stands still.
-    const int step = indicator.isAnimating() ? int(std::floor(Clock::current().now() * kSpokes)) % kSpokes : 0;
+    const int step =
+        indicator.isAnimating() ? int(std::floor(Clock::current().now() * kSpokes)) % kSpokes : 0;
     cairo_save(cr);
     cairo_translate(cr, b.midX(), b.midY());
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -550,7 +569,8 @@ void Painter::paintContent(cairo_t* cr, const View& view) {
             fillRect(cr, backdrop, bar->barTintColor().value_or(kBarBackground));
         if (const auto& shadow = bar->shadowImage()) {
             const double h = shadow->size().height > 0.0 ? shadow->size().height : 1.0;
-            drawImage(cr, *shadow, {b.minX(), b.maxY(), b.width(), h}, int(ContentMode::ScaleToFill), nullptr);
+            drawImage(cr, *shadow, {b.minX(), b.maxY(), b.width(), h}, int(ContentMode::ScaleToFill),
+                      nullptr);
         } else {
             fillRect(cr, {b.minX(), b.maxY() - 0.5, b.width(), 0.5}, kHairline);
         }
@@ -622,7 +642,8 @@ void Painter::paintOverlayContent(cairo_t* cr, const View& view) {
     if (rows > 0)
         lastBottom = std::max(lastBottom, table->rectForRowAtIndexPath(IndexPath{0, rows - 1}).maxY());
     if (!table->tableFooterView() && table->rowHeight() > 0.0)
-        for (double y = lastBottom + table->rowHeight(); y <= b.maxY() + table->rowHeight(); y += table->rowHeight())
+        for (double y = lastBottom + table->rowHeight(); y <= b.maxY() + table->rowHeight();
+             y += table->rowHeight())
             if (y > b.minY())
                 cairo_rectangle(cr, b.minX() + kSeparatorInset, y - hair, b.width() - kSeparatorInset, hair);
     cairo_fill(cr);
@@ -703,8 +724,8 @@ void Painter::paintNavigationItems(cairo_t* cr, const NavigationBar& bar) {
         style.font = Font::systemFontOfSize(kBarItemFontSize);
         if (TextEngine::shared().sizeOfText(title, style, 0.0).width > back->maxX() - x + 30.0)
             title = "Back";
-        TextEngine::shared().paint(cr, title, style, {x, back->minY(), back->maxX() - x + 30.0, back->height()},
-                                   tint);
+        TextEngine::shared().paint(cr, title, style,
+                                   {x, back->minY(), back->maxX() - x + 30.0, back->height()}, tint);
         leftEdge = std::max(leftEdge, back->maxX() + 30.0 - b.minX());
     }
     if (!top->title().empty()) {
@@ -732,21 +753,23 @@ void Painter::paintTabBar(cairo_t* cr, const TabBar& bar) {
         const auto attributes =
             item->titleTextAttributesForState(selected ? ControlStateSelected : ControlStateNormal);
         const Color color = attributes && attributes->foregroundColor ? *attributes->foregroundColor
-                            : selected                                 ? tint
-                                                                       : kUnselectedItem;
+                            : selected                                ? tint
+                                                                      : kUnselectedItem;
         const Color imageColor = selected ? tint : kUnselectedItem;
         const auto image = selected && item->selectedImage() ? item->selectedImage() : item->image();
         TextStyle style;
-        style.font = attributes && attributes->font ? *attributes->font : Font::systemFontOfSize(kTabTitleFontSize);
+        style.font =
+            attributes && attributes->font ? *attributes->font : Font::systemFontOfSize(kTabTitleFontSize);
         style.alignment = TextAlignment::Center;
         const double alpha = item->isEnabled() ? 1.0 : 0.4;
         if (image) {
             const Rect imageRect{frame->minX(), frame->minY() + 4.0, frame->width(), 30.0};
             drawImage(cr, *image, imageRect, int(ContentMode::Center),
                       takesTint(*image, true) ? &imageColor : nullptr, alpha);
-            TextEngine::shared().paint(cr, item->title(), style,
-                                       {frame->minX() + 2.0, frame->maxY() - 16.0, frame->width() - 4.0, 14.0},
-                                       color.colorWithAlphaComponent(color.alpha * alpha));
+            TextEngine::shared().paint(
+                cr, item->title(), style,
+                {frame->minX() + 2.0, frame->maxY() - 16.0, frame->width() - 4.0, 14.0},
+                color.colorWithAlphaComponent(color.alpha * alpha));
         } else {
             TextEngine::shared().paint(cr, item->title(), style, frame->insetBy(2.0, 0.0),
                                        color.colorWithAlphaComponent(color.alpha * alpha));
@@ -809,7 +832,8 @@ void Painter::paintStatusBar(cairo_t* cr, const Window& window, double width) {
     cairo_set_line_width(cr, 1.0);
     roundedRect(cr, battery.insetBy(0.5, 0.5), 2.0);
     cairo_stroke(cr);
-    cairo_rectangle(cr, battery.minX() + 2.0, battery.minY() + 2.0, battery.width() - 4.0, battery.height() - 4.0);
+    cairo_rectangle(cr, battery.minX() + 2.0, battery.minY() + 2.0, battery.width() - 4.0,
+                    battery.height() - 4.0);
     cairo_rectangle(cr, battery.maxX() + 0.5, battery.midY() - 2.0, 1.5, 4.0);
     cairo_fill(cr);
 }
@@ -828,7 +852,8 @@ namespace {
 Rect intersection(const Rect& a, const Rect& b) {
     const double x = std::max(a.minX(), b.minX());
     const double y = std::max(a.minY(), b.minY());
-    return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x), std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+    return {x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x),
+            std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
 }
 
 // Only what can be seen counts: a view that lies wholly outside the part of its superview that

@@ -1,5 +1,7 @@
 #include "platform/display/TextEngine.h"
 
+#include "platform/display/WebPage.h"
+
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -127,7 +129,7 @@ PangoLayout* TextEngine::makeLayout(PangoContext* context, const std::string& te
     if (width > 0.0 && !oneLineClip)
         pango_layout_set_width(layout, int(std::floor(width * kUnit)));
     pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR
-                                                                                   : PANGO_WRAP_WORD_CHAR);
+                                                                                 : PANGO_WRAP_WORD_CHAR);
     if (truncates(style.lineBreakMode) && width > 0.0) {
         pango_layout_set_ellipsize(layout, ellipsizeMode(style.lineBreakMode));
         const double line = lineHeightLocked(style.font);
@@ -199,8 +201,8 @@ void TextEngine::paint(cairo_t* cr, const std::string& text, const TextStyle& st
     const int limit = lineLimit(style, rect.height(), line);
     const ShownLines shown = shownLines(layout, limit);
     cairo_save(cr);
-    const bool clipped = pango_layout_get_line_count(layout) > shown.count ||
-                         pango_layout_get_width(layout) < 0;
+    const bool clipped =
+        pango_layout_get_line_count(layout) > shown.count || pango_layout_get_width(layout) < 0;
     const double top = rect.minY() + (rect.height() - shown.bottom) / 2.0;
     if (clipped) {
         cairo_rectangle(cr, rect.minX(), top, rect.width(), shown.bottom);
@@ -237,8 +239,7 @@ PangoLayout* TextEngine::makeMarkupLayout(PangoContext* context, const std::stri
 double TextEngine::paintMarkup(cairo_t* cr, const std::string& markup, double width, Point origin,
                                const Color& color, double lineSpacingFactor) {
     std::lock_guard lock(m_mutex);
-    pango_cairo_update_context(cr, m_paintContext);
-    PangoLayout* layout = makeMarkupLayout(m_paintContext, markup, width, lineSpacingFactor);
+    PangoLayout* layout = makePaintedMarkupLayout(markup, width, lineSpacingFactor);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, layout);
@@ -248,19 +249,41 @@ double TextEngine::paintMarkup(cairo_t* cr, const std::string& markup, double wi
     return (logical.y + logical.height) / kUnit;
 }
 
+// Pages are laid out for one point to one pixel and drawn scaled: pango spaces their lines by a
+// factor of the device's pixels, so set at the painting scale a page came out shorter on a sharper
+// screen than measured, and a scroll to its measured end showed nothing.
+PangoLayout* TextEngine::makePaintedMarkupLayout(const std::string& markup, double width,
+                                                 double lineSpacingFactor) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    pango_cairo_update_context(cr, m_paintContext);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return makeMarkupLayout(m_paintContext, markup, width, lineSpacingFactor);
+}
+
 double TextEngine::markupHeight(const std::string& markup, double width, double lineSpacingFactor) {
     std::lock_guard lock(m_mutex);
-    PangoLayout* layout = makeMarkupLayout(m_measureContext, markup, width, lineSpacingFactor);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    PangoLayout* layout = makePaintedMarkupLayout(markup, width, lineSpacingFactor);
+    // To the end of the last line that shows text: empty lines after it paint nothing.
+    int bottom = 0;
+    PangoLayoutIter* lines = pango_layout_get_iter(layout);
+    do {
+        if (pango_layout_iter_get_line_readonly(lines)->length > 0) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(lines, nullptr, &logical);
+            bottom = std::max(bottom, logical.y + logical.height);
+        }
+    } while (pango_layout_iter_next_line(lines));
+    pango_layout_iter_free(lines);
     g_object_unref(layout);
-    return (logical.y + logical.height) / kUnit;
+    return bottom / kUnit;
 }
 
 int TextEngine::markupIndexAtPoint(const std::string& markup, double width, double lineSpacingFactor,
                                    Point point) {
     std::lock_guard lock(m_mutex);
-    PangoLayout* layout = makeMarkupLayout(m_measureContext, markup, width, lineSpacingFactor);
+    PangoLayout* layout = makePaintedMarkupLayout(markup, width, lineSpacingFactor);
     int index = -1;
     int trailing = 0;
     const bool inside =
@@ -289,6 +312,7 @@ public:
 
 void installTextMeasurement() {
     Font::setTextMeasurer(std::make_shared<EngineMeasurer>());
+    installWebPageMeasurement();
 }
 
 } // namespace platform

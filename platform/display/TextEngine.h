@@ -65,6 +65,7 @@ private:
                             double width, double height);
     PangoLayout* makeMarkupLayout(PangoContext* context, const std::string& markup, double width,
                                   double lineSpacingFactor);
+    PangoLayout* makePaintedMarkupLayout(const std::string& markup, double width, double lineSpacingFactor);
 
     std::mutex m_mutex;
     PangoFontMap* m_fontMap = nullptr;

@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -42,9 +43,15 @@ bool decodeEntity(const std::string& html, size_t at, std::string& out, size_t& 
     if (end == std::string::npos || end - at > 10)
         return false;
     const std::string name = html.substr(at + 1, end - at - 1);
-    static const std::pair<const char*, const char*> named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
-        {"copy", "\xC2\xA9"}, {"mdash", "\xE2\x80\x94"}, {"ndash", "\xE2\x80\x93"}};
+    static const std::pair<const char*, const char*> named[] = {{"amp", "&"},
+                                                                {"lt", "<"},
+                                                                {"gt", ">"},
+                                                                {"quot", "\""},
+                                                                {"apos", "'"},
+                                                                {"nbsp", " "},
+                                                                {"copy", "\xC2\xA9"},
+                                                                {"mdash", "\xE2\x80\x94"},
+                                                                {"ndash", "\xE2\x80\x93"}};
     for (const auto& [key, value] : named)
         if (name == key) {
             out = value;
@@ -255,12 +262,20 @@ WebPage WebPage::fromHTML(const std::string& html) {
     return page;
 }
 
+void installWebPageMeasurement() {
+    WebView::setPageMeasurer([](const std::string& html, double width) {
+        const WebPage page = WebPage::fromHTML(html);
+        return TextEngine::shared().markupHeight(page.markup, width - 2.0 * WebPage::kMargin,
+                                                 WebPage::kLineSpacing) +
+               2.0 * WebPage::kMargin;
+    });
+}
+
 std::optional<std::string> linkAtPoint(const WebView& webView, Point point) {
     const WebPage page = WebPage::fromHTML(webView.pageContent());
     const double width = webView.bounds().width() - 2.0 * WebPage::kMargin;
     const int index = TextEngine::shared().markupIndexAtPoint(
-        page.markup, width, WebPage::kLineSpacing,
-        {point.x - WebPage::kMargin, point.y - WebPage::kMargin + webView.bounds().minY()});
+        page.markup, width, WebPage::kLineSpacing, {point.x - WebPage::kMargin, point.y - WebPage::kMargin});
     if (index < 0)
         return std::nullopt;
     for (const auto& link : page.links)

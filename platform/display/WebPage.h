@@ -32,7 +32,11 @@ struct WebPage {
     static constexpr double kLineSpacing = 1.25;
 };
 
-// The address of the link painted under a point of the web view (its own coordinates), for a
+// Web views measure their pages as the painter lays them out, so they scroll to the page's end.
+void installWebPageMeasurement();
+
+// The address of the link painted under a point of the web view (its own coordinates, the scroll
+// offset included), for a
 // front end that turns a click there into the web view's link tap.
 std::optional<std::string> linkAtPoint(const WebView& webView, Point point);
 

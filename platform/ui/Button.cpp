@@ -78,6 +78,16 @@ std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const {
     return lookup(m_backgroundImages, state).value_or(nullptr);
 }
 
+bool Button::hasLookForState(unsigned state) const {
+    const auto sets = [state](const auto& table) {
+        for (const auto& entry : table)
+            if (entry.first != ControlStateNormal && (entry.first & state) == entry.first)
+                return true;
+        return false;
+    };
+    return sets(m_titleColors) || sets(m_images) || sets(m_backgroundImages);
+}
+
 std::shared_ptr<Label> Button::titleLabel() {
     if (!m_titleLabel) {
         m_titleLabel = std::make_shared<Label>();

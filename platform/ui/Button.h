@@ -37,6 +37,10 @@ public:
     void setBackgroundImage(std::shared_ptr<Image> image, unsigned state);
     std::shared_ptr<Image> backgroundImageForState(unsigned state) const;
 
+    // Whether a title colour, image or background image is set for the state itself (or, for a
+    // combined state, for one of its flags other than the normal state).
+    bool hasLookForState(unsigned state) const;
+
     std::optional<std::string> currentTitle() const { return titleForState(state()); }
     std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
     std::shared_ptr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }

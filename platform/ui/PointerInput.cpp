@@ -8,6 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -43,15 +44,22 @@ bool isInside(const Control& control, Point windowPoint) {
     return control.bounds().contains(control.convertPointFromView(windowPoint, nullptr));
 }
 
-void scrollTable(TableView& table, Point offset) {
-    const double limit = std::max(0.0, table.contentSize().height - table.bounds().size.height);
-    table.setContentOffset({table.contentOffset().x, std::clamp(offset.y, 0.0, limit)});
+// Tables and web views scroll their content; each keeps its offset within its content.
+bool isScrollable(const View& view) {
+    return dynamic_cast<const TableView*>(&view) || dynamic_cast<const WebView*>(&view);
 }
 
-std::shared_ptr<TableView> tableUnder(Window& window, Point point) {
+void scrollTo(View& view, Point offset) {
+    if (auto* table = dynamic_cast<TableView*>(&view))
+        table->setContentOffset({table->contentOffset().x, offset.y});
+    else if (auto* web = dynamic_cast<WebView*>(&view))
+        web->setContentOffset({web->contentOffset().x, offset.y});
+}
+
+std::shared_ptr<View> scrollableUnder(Window& window, Point point) {
     for (auto v = window.hitTest(point); v; v = v->superview())
-        if (auto table = std::dynamic_pointer_cast<TableView>(v))
-            return table;
+        if (isScrollable(*v))
+            return v;
     return nullptr;
 }
 
@@ -91,8 +99,8 @@ void PointerInput::move(Window& window, Point point) {
         pan->setState(GestureRecognizerState::Changed);
         return;
     }
-    if (auto table = m_table.lock()) {
-        scrollTable(*table, {m_tableStartOffset.x, m_tableStartOffset.y - (point.y - m_start.y)});
+    if (auto scrolled = m_scrolled.lock()) {
+        scrollTo(*scrolled, {m_scrollStartOffset.x, m_scrollStartOffset.y - (point.y - m_start.y)});
         return;
     }
     // A press held on a control lights it only while the pointer is on it.
@@ -122,10 +130,10 @@ void PointerInput::beginDrag(Window& window, Point point) {
             return;
         }
     }
-    if (auto table = tableUnder(window, m_start)) {
+    if (auto scrolled = scrollableUnder(window, m_start)) {
         unhighlight();
-        m_table = table;
-        m_tableStartOffset = table->contentOffset();
+        m_scrolled = scrolled;
+        m_scrollStartOffset = scrolled->bounds().origin;
     }
 }
 
@@ -152,8 +160,8 @@ void PointerInput::release(Window& window, Point point) {
         pan->setState(GestureRecognizerState::Ended);
         return;
     }
-    if (m_table.lock()) {
-        m_table.reset();
+    if (m_scrolled.lock()) {
+        m_scrolled.reset();
         return;
     }
     auto control = m_control.lock();
@@ -169,7 +177,7 @@ void PointerInput::release(Window& window, Point point) {
 
 void PointerInput::cancel() {
     m_pressed = false;
-    m_table.reset();
+    m_scrolled.reset();
     unhighlight();
     if (auto pan = m_pan.lock()) {
         m_pan.reset();
@@ -197,8 +205,8 @@ void PointerInput::wheel(Window& window, Point point, Point steps) {
     const Point translation{-steps.x * kWheelStep, steps.y * kWheelStep};
     if (window.sendPan(point, translation))
         return;
-    if (auto table = tableUnder(window, point))
-        scrollTable(*table, {table->contentOffset().x, table->contentOffset().y - translation.y});
+    if (auto scrolled = scrollableUnder(window, point))
+        scrollTo(*scrolled, {scrolled->bounds().minX(), scrolled->bounds().minY() - translation.y});
 }
 
 } // namespace platform

@@ -8,15 +8,15 @@ namespace platform {
 
 class Control;
 class PanGestureRecognizer;
-class TableView;
+class View;
 class Window;
 
 // A mouse on a window's view tree, as one finger: the press highlights the control under it
 // while the pointer stays on it; a move past a few points makes it a drag, which the deepest pan
-// recogniser that may begin follows live (began, changed, ended), or else the table under it
-// scrolls with it. A release that did not drag taps; a release on the pressed control, dragged or
-// not, is its touch-up-inside. The wheel zooms a map around the pointer, or pans, or scrolls a
-// table. Main thread.
+// recogniser that may begin follows live (began, changed, ended), or else the table or web view
+// under it scrolls with it. A release that did not drag taps; a release on the pressed control,
+// dragged or not, is its touch-up-inside. The wheel zooms a map around the pointer, or pans, or
+// scrolls a table or web view. Main thread.
 class PointerInput {
 public:
     // A press that moves less than this (in points) before its release is a tap.
@@ -50,8 +50,8 @@ private:
     Point m_velocity;
     std::weak_ptr<Control> m_control;
     std::weak_ptr<PanGestureRecognizer> m_pan;
-    std::weak_ptr<TableView> m_table;
-    Point m_tableStartOffset;
+    std::weak_ptr<View> m_scrolled;
+    Point m_scrollStartOffset;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace platform {
 
@@ -247,8 +248,41 @@ bool WebView::load(const URLRequest& request) {
     }
     m_request = request;
     m_content = std::move(*content);
+    m_measured.reset();
+    setBounds({{0.0, 0.0}, bounds().size});
     setNeedsDisplay();
     return true;
+}
+
+namespace {
+
+WebView::PageMeasurer& pageMeasurer() {
+    static WebView::PageMeasurer measurer;
+    return measurer;
+}
+
+} // namespace
+
+void WebView::setPageMeasurer(PageMeasurer measurer) {
+    pageMeasurer() = std::move(measurer);
+}
+
+Size WebView::contentSize() const {
+    const double width = bounds().width();
+    if (!pageMeasurer() || m_content.empty())
+        return {width, 0.0};
+    if (!m_measured || m_measured->first != width)
+        m_measured = std::make_pair(width, pageMeasurer()(m_content, width));
+    return {width, m_measured->second};
+}
+
+void WebView::setContentOffset(Point offset) {
+    const double maximum = std::max(0.0, contentSize().height - bounds().height());
+    const double y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0, maximum) : 0.0;
+    if (y == bounds().minY())
+        return;
+    setBounds({{0.0, y}, bounds().size});
+    setNeedsDisplay();
 }
 
 std::string WebView::pageTitle() const {

@@ -4,6 +4,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,18 @@ public:
     std::string pageTitle() const;
     std::vector<std::string> links() const;
 
+    // Scrolling, as a table scrolls: the offset stays between the top and the end of the page as
+    // laid out. A new page shows from its top.
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset);
+    // As wide as the view; as high as the measurer lays the page out (0 without one).
+    Size contentSize() const;
+
+    // Lays a page's HTML out at a width and gives its height: installed by a front end that paints
+    // pages, so that scrolling stops where the painted page ends.
+    using PageMeasurer = std::function<double(const std::string& html, double width)>;
+    static void setPageMeasurer(PageMeasurer measurer);
+
     // The file URL of a path (percent-encoded), or nothing for a path that is not absolute.
     static std::optional<URL> fileURLWithPath(const std::string& path);
     // The address taken relative to the base URL (a link of a page), or nothing.
@@ -79,6 +92,8 @@ private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::optional<URLRequest> m_request;
     std::string m_content;
+    // The last measured width and height of the page shown.
+    mutable std::optional<std::pair<double, double>> m_measured;
     std::vector<URLRequest> m_backList;
     std::vector<URLRequest> m_forwardList;
 };

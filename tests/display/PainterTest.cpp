@@ -7,10 +7,12 @@
 #include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AnnotationView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CalloutView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
+#include "platform/ui/PointerInput.h"
 #include "platform/ui/Polyline.h"
 #include "platform/ui/PolylineRenderer.h"
 #include "platform/ui/TabBar.h"
@@ -182,7 +184,8 @@ TEST_F(PaintTest, aTabBarShowsItsBarTintAndItsSelectedItem) {
     std::vector<std::shared_ptr<TabBarItem>> items;
     for (const char* title : {"Info", "Live", "Map", "Route"}) {
         auto item = std::make_shared<TabBarItem>(title, nullptr, nullptr);
-        item->setTitleTextAttributes({Color::whiteColor(), Font::boldSystemFontOfSize(13.0)}, ControlStateSelected);
+        item->setTitleTextAttributes({Color::whiteColor(), Font::boldSystemFontOfSize(13.0)},
+                                     ControlStateSelected);
         item->setTitleTextAttributes({Color::colorWithWhite(0.3, 1.0), Font::systemFontOfSize(13.0)},
                                      ControlStateNormal);
         items.push_back(item);
@@ -208,8 +211,9 @@ TEST_F(PaintTest, aTabBarShowsItsBarTintAndItsSelectedItem) {
 
 class LineDelegate : public MapViewDelegate {
 public:
-    std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
-                                                               const std::shared_ptr<Overlay>& overlay) override {
+    std::shared_ptr<OverlayRenderer>
+    mapViewRendererForOverlay(const std::shared_ptr<MapView>&,
+                              const std::shared_ptr<Overlay>& overlay) override {
         auto renderer = std::make_shared<PolylineRenderer>(std::dynamic_pointer_cast<Polyline>(overlay));
         renderer->setStrokeColor(color);
         renderer->setLineWidth(4.0);
@@ -226,7 +230,8 @@ TEST_F(PaintTest, aMapDrawsItsLinesInTheirRenderersColourWhereItsRegionPutsThem)
     map->setRegion({{45.80, 15.97}, {0.02, 0.02}}, false);
     screen->addSubview(map);
     showView(screen);
-    map->addOverlay(Polyline::polylineWithCoordinates({{45.795, 15.965}, {45.795, 15.975}, {45.805, 15.975}}));
+    map->addOverlay(
+        Polyline::polylineWithCoordinates({{45.795, 15.965}, {45.795, 15.975}, {45.805, 15.975}}));
 
     auto standard = paint();
     const Point corner = map->convertCoordinateToPoint({45.795, 15.975});
@@ -320,8 +325,9 @@ TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsCh
 
 class MarkerDelegate : public MapViewDelegate {
 public:
-    std::shared_ptr<AnnotationView> mapViewViewForAnnotation(const std::shared_ptr<MapView>&,
-                                                             const std::shared_ptr<Annotation>& annotation) override {
+    std::shared_ptr<AnnotationView>
+    mapViewViewForAnnotation(const std::shared_ptr<MapView>&,
+                             const std::shared_ptr<Annotation>& annotation) override {
         auto view = std::make_shared<AnnotationView>(annotation, "Marker");
         view->setImage(Image::imageWithColor(kRed, {20, 20}));
         view->setCanShowCallout(true);
@@ -339,7 +345,8 @@ TEST_F(PaintTest, theSelectedMarkersCalloutIsAWhiteBoxAboveItWithTitleAndSubtitl
     map->setMapType(MapType::Satellite);
     screen->addSubview(map);
     showView(screen);
-    auto annotation = std::make_shared<PointAnnotation>(Coordinate{45.80, 15.97}, "08:15:00", "Canal Street 41");
+    auto annotation =
+        std::make_shared<PointAnnotation>(Coordinate{45.80, 15.97}, "08:15:00", "Canal Street 41");
     map->addAnnotation(annotation);
     auto marker = map->viewForAnnotation(annotation);
     ASSERT_TRUE(marker);
@@ -356,7 +363,8 @@ TEST_F(PaintTest, theSelectedMarkersCalloutIsAWhiteBoxAboveItWithTitleAndSubtitl
     EXPECT_TRUE(colorAt(*shown, inWindow({box.minX() + 3, box.midY()}), kWhite));
     EXPECT_TRUE(colorAt(*shown, inWindow({box.maxX() - 3, box.midY()}), kWhite));
     EXPECT_TRUE(colorAt(*shown, inWindow({m.midX(), box.maxY() + 2}), kWhite)) << "the pointer";
-    EXPECT_FALSE(near(shown->colorAt(inWindow({box.minX() + 8, box.maxY() + 4})), kWhite)) << "beside the pointer";
+    EXPECT_FALSE(near(shown->colorAt(inWindow({box.minX() + 8, box.maxY() + 4})), kWhite))
+        << "beside the pointer";
     EXPECT_TRUE(colorAt(*shown, inWindow({m.midX(), m.midY()}), kRed)) << "the marker shows under it";
     EXPECT_LE(box.maxY() + CalloutView::kPointerHeight, m.minY() + 0.5);
     EXPECT_GT(box.width(), 100.0);
@@ -382,7 +390,8 @@ TEST_F(PaintTest, theSelectedMarkersCalloutIsAWhiteBoxAboveItWithTitleAndSubtitl
     ui.advance(MapView::kRegionAnimationDuration);
     auto after = paint();
     const Point end = map->convertCoordinateToPoint(annotation->coordinate());
-    EXPECT_NEAR(map->viewForAnnotation(annotation)->center().x, end.x, 0.01) << "the marker is where it shows";
+    EXPECT_NEAR(map->viewForAnnotation(annotation)->center().x, end.x, 0.01)
+        << "the marker is where it shows";
     EXPECT_TRUE(colorAt(*after, inWindow({end.x, end.y - m.height() / 2.0 - 2.0}), kWhite));
 
     // A tap beside it on the map takes it away.
@@ -477,13 +486,15 @@ TEST_F(PaintTest, subtitleRowsKeepTheirTextsOffTheSeparatorsAndAFooterEndsTheLin
 
     table->setTableFooterView(std::make_shared<View>(Rect()));
     auto ended = paint();
-    EXPECT_FALSE(near(ended->colorAt({160, 64 + 3 * 42 - 0.25}), kWhite, 0.05)) << "the last row keeps its line";
+    EXPECT_FALSE(near(ended->colorAt({160, 64 + 3 * 42 - 0.25}), kWhite, 0.05))
+        << "the last row keeps its line";
     EXPECT_EQ(countNear(*ended, {15, 64 + 3 * 42 + 1, 305, 250}, kWhite, 0.02), 305 * 250 * 4);
 }
 
 TEST_F(PaintTest, anActivityIndicatorTurnsByThePlatformClock) {
     auto screen = whiteScreen();
-    auto indicator = std::make_shared<ActivityIndicatorView>(Rect(140, 200, 40, 40), ActivityIndicatorViewStyle::Gray);
+    auto indicator =
+        std::make_shared<ActivityIndicatorView>(Rect(140, 200, 40, 40), ActivityIndicatorViewStyle::Gray);
     screen->addSubview(indicator);
     showView(screen);
     auto stopped = paint();
@@ -521,7 +532,8 @@ TEST_F(PaintTest, labelsMeasureAsTheyArePainted) {
     // Cut short, the label shows the start and an ellipsis, all within its frame.
     label->setFrame({10, 100, measured.width / 2.0, 40});
     auto cut = paint();
-    EXPECT_EQ(countNear(*cut, Rect(10 + measured.width / 2.0 + 1, 100, 150, 40), Color::blackColor(), 0.4), 0);
+    EXPECT_EQ(countNear(*cut, Rect(10 + measured.width / 2.0 + 1, 100, 150, 40), Color::blackColor(), 0.4),
+              0);
 }
 
 class RecordingWebDelegate : public WebViewDelegate {
@@ -536,7 +548,8 @@ public:
 };
 
 TEST_F(PaintTest, aWebPageShowsItsHeadingAndTextAndALinkWhereItIsPainted) {
-    const auto path = std::filesystem::temp_directory_path() / ("velmoro-page-" + std::to_string(::getpid()) + ".html");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("velmoro-page-" + std::to_string(::getpid()) + ".html");
     {
         std::ofstream page(path);
         page << "<html><head><title>T</title><style>p { color: red }</style></head><body>"
@@ -570,6 +583,82 @@ TEST_F(PaintTest, aWebPageShowsItsHeadingAndTextAndALinkWhereItIsPainted) {
     EXPECT_EQ(delegate->clicked, std::vector<std::string>{"https://velmoro.example/privacy"});
     EXPECT_EQ(countNear(*bitmap, Rect(0, 20, 320, 400), Color::redColor(), 0.2), 0) << "styles show nothing";
     std::filesystem::remove(path);
+}
+
+// A page longer than its view scrolls by drag and by wheel as far as its painted end, and no
+// further; the text that was below the view comes into it.
+TEST_F(PaintTest, aLongWebPageScrollsByDragAndWheelWithinItsContent) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("velmoro-long-" + std::to_string(::getpid()) + ".html");
+    {
+        std::ofstream page(path);
+        page << "<html><body><h1>Terms</h1>";
+        for (int i = 0; i < 40; ++i)
+            page << "<p>Paragraph " << i << " of the terms that a person must be able to read.</p>";
+        page << "<p><a href=\"https://velmoro.example/end\">The end</a></p></body></html>";
+    }
+    auto screen = whiteScreen();
+    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
+    screen->addSubview(web);
+    showView(screen);
+    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
+    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    EXPECT_EQ(countNear(*paint(), Rect(0, 20, 320, 400), link, 0.1), 0) << "the last line is below the view";
+
+    const double limit = web->contentSize().height - 400.0;
+    ASSERT_GT(limit, 400.0);
+    PointerInput pointer;
+    pointer.press(*ui.window(), {160, 350});
+    pointer.move(*ui.window(), {160, 150});
+    pointer.release(*ui.window(), {160, 150});
+    EXPECT_DOUBLE_EQ(web->contentOffset().y, 200.0) << "the page follows the drag";
+    pointer.wheel(*ui.window(), {160, 200}, {0, 1});
+    EXPECT_DOUBLE_EQ(web->contentOffset().y, 200.0 - PointerInput::kWheelStep);
+    pointer.wheel(*ui.window(), {160, 200}, {0, -1000});
+    EXPECT_DOUBLE_EQ(web->contentOffset().y, limit) << "the wheel stops at the page's end";
+    EXPECT_GT(countNear(*paint(), Rect(0, 20, 320, 400), link, 0.1), 20) << "the last line shows";
+    pointer.press(*ui.window(), {160, 100});
+    pointer.move(*ui.window(), {160, 390});
+    pointer.move(*ui.window(), {160, 390 + limit + 500});
+    pointer.release(*ui.window(), {160, 390 + limit + 500});
+    EXPECT_DOUBLE_EQ(web->contentOffset().y, 0.0) << "nor beyond its top";
+
+    web->setContentOffset({0, limit});
+    web->reload();
+    EXPECT_DOUBLE_EQ(web->contentOffset().y, 0.0) << "a page loaded shows from its top";
+    std::filesystem::remove(path);
+}
+
+// A pressed button shows that it is pressed: without a highlighted look of its own its title is
+// dimmed; a highlighted look that is set shows instead; a disabled button keeps its look.
+TEST_F(PaintTest, aPressedButtonDimsItsTitleUnlessItHasAHighlightedLookOrIsDisabled) {
+    auto screen = whiteScreen();
+    auto button = std::make_shared<Button>(Rect(20, 100, 280, 60));
+    button->setTitle("Sign in", ControlStateNormal);
+    button->setTitleColor(Color::blackColor(), ControlStateNormal);
+    button->titleLabel()->setFont(Font::boldSystemFontOfSize(30.0));
+    screen->addSubview(button);
+    showView(screen);
+    const Rect area{20, 100, 280, 60};
+    const auto dark = [&] { return countNear(*paint(), area, Color::blackColor(), 0.15); };
+    const int normal = dark();
+    ASSERT_GT(normal, 50);
+
+    button->setHighlighted(true);
+    EXPECT_EQ(dark(), 0) << "the pressed title is dimmed";
+    EXPECT_GT(countNear(*paint(), area, Color::colorWithWhite(0.7, 1.0), 0.1), 20) << "but it still shows";
+    button->setHighlighted(false);
+    EXPECT_EQ(dark(), normal) << "let go, it is as before";
+
+    button->setEnabled(false);
+    button->setHighlighted(true);
+    EXPECT_EQ(dark(), normal) << "a disabled button keeps its own look";
+    button->setHighlighted(false);
+    button->setEnabled(true);
+
+    button->setTitleColor(Color::redColor(), ControlStateHighlighted);
+    button->setHighlighted(true);
+    EXPECT_GT(countNear(*paint(), area, Color::redColor(), 0.15), 50) << "its own highlighted look, undimmed";
 }
 
 TEST_F(PaintTest, aChangedViewMarksItsWindowOnceUntilItIsPainted) {
