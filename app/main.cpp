@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
 
     // "--snapshot DIR": a picture of the window each time it settles.
     std::vector<char*> given(argv, argv + argc);
-    if (auto directory = platform::takeSnapshotOption(given); directory && !platform::startSnapshots(*directory))
+    if (auto directory = platform::takeSnapshotOption(given);
+        directory && !platform::startSnapshots(*directory))
         return 1;
     // "--map-tiles URL", "--satellite-tiles URL": where the maps get their tiles.
     if (std::string error; !platform::takeTileOptions(given, error)) {
@@ -45,12 +46,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::DesktopWindow> desktop;
     if (!headless && platform::DesktopWindow::isDisplayAvailable())
         platform::dispatchMain([&desktop] {
-            desktop = platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(), "Velmoro");
+            desktop = platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(),
+                                                    "Velmoro");
         });
 
     platform::ApplicationInfo info;
     info.mainStoryboardName = kMainStoryboardName;
     info.urlScheme = kAppURLScheme;
+    info.programOptions = "[--headless] [--snapshot DIR] [--map-tiles URL] [--satellite-tiles URL]";
     const int status = platform::applicationMain(
         int(arguments.size()), arguments.data(), [] { return std::make_shared<AppDelegate>(); }, info);
     desktop.reset();

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     options.backdrop = platform::Color::colorWithWhite(0.15, 1.0);
     options.statusBar = false;
     std::vector<char*> given(argv, argv + argc);
-    if (auto directory = platform::takeSnapshotOption(given); directory && !platform::startSnapshots(*directory, options))
+    if (auto directory = platform::takeSnapshotOption(given);
+        directory && !platform::startSnapshots(*directory, options))
         return 1;
     bool headless = false;
     std::vector<char*> arguments;
@@ -39,8 +40,8 @@ int main(int argc, char** argv) {
     if (!headless && platform::DesktopWindow::isDisplayAvailable())
         platform::dispatchMain([&desktop, options] {
             desktop =
-                platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(), "Glancer", options,
-                                                    platform::DesktopWindow::Placement::Top);
+                platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(),
+                                              "Glancer", options, platform::DesktopWindow::Placement::Top);
         });
     const int count = int(arguments.size());
     arguments.push_back(nullptr);
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     platform::ExtensionInfo info;
     info.mainInterface = kMainInterfaceName;
     info.containingApplicationScheme = "velmorocom";
+    info.programOptions = "[--headless] [--snapshot DIR]";
 #ifdef VELMORO_APP_EXECUTABLE
     info.containingApplicationExecutable = VELMORO_APP_EXECUTABLE;
 #endif

@@ -169,8 +169,9 @@ int extensionMain(int argc, char** argv, ExtensionInfo info) {
     const std::string program =
         argc > 0 && argv[0] && *argv[0] ? std::filesystem::path(argv[0]).filename().string() : "widget";
     auto usageError = [&](const std::string& message) {
-        std::fprintf(stderr, "%s: %s\nusage: %s [--device NAME] [--update-interval SECONDS]\n",
-                     program.c_str(), message.c_str(), program.c_str());
+        const std::string own = info.programOptions.empty() ? "" : " " + info.programOptions;
+        std::fprintf(stderr, "%s: %s\nusage: %s [--device NAME] [--update-interval SECONDS]%s\n",
+                     program.c_str(), message.c_str(), program.c_str(), own.c_str());
         return 2;
     };
     for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,9 @@ struct ExtensionInfo {
     std::optional<std::filesystem::path> containingApplicationExecutable;
     // Seconds between the update requests of the schedule.
     double updateInterval = 60.0;
+    // The options that the program takes itself before the host reads its command line, as its
+    // usage line shows them ("[--headless] [--snapshot DIR]").
+    std::string programOptions;
 };
 
 // Runs one widget as the notification centre would: makes its controller from the interface

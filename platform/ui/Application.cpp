@@ -185,6 +185,7 @@ int applicationMain(int argc, char** argv,
     const std::string program = programName(argc, argv);
     const std::string scheme = lowered(info.urlScheme);
     const std::string usage = "usage: " + program + " [--device NAME]" +
+                              (info.programOptions.empty() ? std::string() : " " + info.programOptions) +
                               (scheme.empty() ? std::string() : " [" + scheme + "://...]");
     std::optional<std::string> launchURL;
     for (int i = 1; i < argc; ++i) {

@@ -22,6 +22,9 @@ struct ApplicationInfo {
     // URLs of this scheme are handed to the application (from its command line or from other
     // processes); empty for none.
     std::string urlScheme;
+    // The options that the program takes itself before the platform reads its command line, as
+    // its usage line shows them ("[--headless] [--snapshot DIR]").
+    std::string programOptions;
 };
 
 // The running application: its delegate and key window, its life-cycle state (background and

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
                           {GLANCER_EXECUTABLE, "TodayViewController", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
-        const auto root = platform::dataRoot() / ("snapshot-" + std::filesystem::path(c.executable).filename().string());
+        const auto root =
+            platform::dataRoot() / ("snapshot-" + std::filesystem::path(c.executable).filename().string());
         const auto shots = root / "shots";
         std::filesystem::create_directories(root / "data");
         ::chmod(root.c_str(), 0700);
@@ -64,8 +66,8 @@ TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         const auto errorPath = root / "stderr";
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -76,7 +78,8 @@ TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
                     return path;
             return std::filesystem::path();
         };
-        EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !named().empty(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(
+            platform::RunLoop::main().runUntil([&] { return !named().empty(); }, std::chrono::seconds(30)));
         ::kill(pid, SIGTERM);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -90,6 +93,45 @@ TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
         else
             EXPECT_GT(cairo_image_surface_get_width(image), 0);
         cairo_surface_destroy(image);
+    }
+}
+
+// A wrong argument shows a usage line that names every option the program takes, its own
+// (--headless, --snapshot, the map tiles) as well as the platform's.
+TEST(ExecutableUsage, theUsageLineListsTheOptionsEachProgramTakes) {
+    struct Case {
+        const char* executable;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {VELMORO_EXECUTABLE, "usage: velmoro [--device NAME] [--headless] [--snapshot DIR] [--map-tiles URL] "
+                             "[--satellite-tiles URL] [velmorocom://...]\n"},
+        {GLANCER_EXECUTABLE, "usage: glancer [--device NAME] [--update-interval SECONDS] [--headless] "
+                             "[--snapshot DIR]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        const auto errorPath = platform::dataRoot() / "usage-stderr";
+        std::string program = c.executable;
+        std::string headless = "--headless";
+        std::string wrong = "--verbose";
+        char* argv[] = {program.data(), headless.data(), wrong.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        std::ifstream file(errorPath);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        const std::string name = std::filesystem::path(c.executable).filename().string();
+        EXPECT_EQ(text, name + ": unknown argument \"--verbose\"\n" + c.usage);
     }
 }
 

@@ -163,7 +163,8 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
 }
 
 TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
-    const std::string usage = "usage: glancer [--device NAME] [--update-interval SECONDS]\n";
+    const std::string usage =
+        "usage: glancer [--device NAME] [--update-interval SECONDS] [--headless] [--snapshot DIR]\n";
     struct Case {
         std::vector<std::string> arguments;
         std::string errorText;
