@@ -332,17 +332,14 @@ bool MapTileLayer::paint(cairo_t* cr, const MapView& map, double scale) {
     s.maps.push_back(map.weak_from_this());
 
     const Rect b = map.bounds();
-    const CoordinateRegion region = map.presentationRegion();
-    const double lonSpan = region.span.longitudeDelta;
-    const double latSpan = region.span.latitudeDelta;
-    if (lonSpan > 0.0 && latSpan > 0.0 && b.width() > 0.0 && b.height() > 0.0) {
-        // Positions to points as the map places its markers: the region spread over the bounds.
-        // Within a tile the Mercator rows are taken as even, which at the zoom that fits a
-        // street map is far below a pixel.
-        const double sx = b.width() / lonSpan;
-        const double sy = b.height() / latSpan;
-        const double x0 = b.minX() + b.width() / 2.0 - region.center.longitude * sx;
-        const double y0 = b.minY() + b.height() / 2.0 + region.center.latitude * sy;
+    const MapProjection p = map.projection();
+    if (p.scale > 0.0 && std::isfinite(p.scale) && b.width() > 0.0 && b.height() > 0.0) {
+        // The tiles are placed by the map's own projection, so the streets meet its markers.
+        const Coordinate northWest = p.coordinateForPoint({b.minX(), b.minY()});
+        const Coordinate southEast = p.coordinateForPoint({b.maxX(), b.maxY()});
+        const CoordinateRegion region{
+            {(northWest.latitude + southEast.latitude) / 2.0, (northWest.longitude + southEast.longitude) / 2.0},
+            {northWest.latitude - southEast.latitude, southEast.longitude - northWest.longitude}};
         // Edges on whole device pixels, so neighbouring tiles meet without a seam.
         auto snapX = [&](double x) {
             double dx = x, dy = 0.0;
@@ -359,10 +356,11 @@ bool MapTileLayer::paint(cairo_t* cr, const MapView& map, double scale) {
             return dy;
         };
         auto rectOf = [&](int z, int column, int row) {
-            const double left = snapX(x0 + tiles::longitudeOfTileX(column, z) * sx);
-            const double right = snapX(x0 + tiles::longitudeOfTileX(column + 1, z) * sx);
-            const double top = snapY(y0 - tiles::latitudeOfTileY(row, z) * sy);
-            const double bottom = snapY(y0 - tiles::latitudeOfTileY(row + 1, z) * sy);
+            const double size = p.scale / std::ldexp(1.0, z);
+            const double left = snapX(p.x0 + column * size);
+            const double right = snapX(p.x0 + (column + 1) * size);
+            const double top = snapY(p.y0 + row * size);
+            const double bottom = snapY(p.y0 + (row + 1) * size);
             return Rect(left, top, right - left, bottom - top);
         };
         auto draw = [&](const SurfacePtr& surface, const Rect& rect) {
@@ -385,10 +383,7 @@ bool MapTileLayer::paint(cairo_t* cr, const MapView& map, double scale) {
             cairo_pattern_destroy(pattern);
         };
 
-        // A map that stretches the earth more one way than the other takes the zoom between the two
-        // that would fit each way (a degree of latitude is 1 / cos(latitude) degrees of Mercator).
-        const double latitudeScale = sy * std::cos(region.center.latitude * std::numbers::pi / 180.0);
-        const int z = tiles::zoomForScale(std::sqrt(sx * latitudeScale) * scale);
+        const int z = tiles::zoomForScale(p.scale / 360.0 * scale);
         cairo_save(cr);
         cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
         cairo_clip(cr);

@@ -55,8 +55,9 @@ void stroke(cairo_t* cr, const std::vector<Drawn>& lines, const MapProjection& p
         int segments = 0;
         const auto& points = drawn.line->coordinates();
         for (size_t i = 0; i < points.size(); ++i) {
-            const double x = p.x0 + points[i].longitude * p.sx;
-            const double y = p.y0 - points[i].latitude * p.sy;
+            const Point at = p.pointForCoordinate(points[i]);
+            const double x = at.x;
+            const double y = at.y;
             if (!std::isfinite(x) || !std::isfinite(y))
                 continue;
             if (!started) {
@@ -82,7 +83,7 @@ void stroke(cairo_t* cr, const std::vector<Drawn>& lines, const MapProjection& p
 }
 
 bool sameProjection(const MapProjection& a, const MapProjection& b) {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.sx == b.sx && a.sy == b.sy;
+    return a == b;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/MapGeometry.h"
 
 #include <map>
 #include <memory>
@@ -15,14 +16,6 @@ namespace platform {
 class MapView;
 class Overlay;
 class OverlayRenderer;
-
-// Where a map's positions fall in its bounds: x = x0 + longitude * sx, y = y0 - latitude * sy.
-struct MapProjection {
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double sx = 0.0;
-    double sy = 0.0;
-};
 
 // The lines drawn over each map, kept as pixels between frames. A long track is slow to stroke and
 // most frames show it unchanged (a marker moved, a label changed, a toast faded), so its pixels

@@ -784,34 +784,31 @@ void Painter::paintMap(cairo_t* cr, const MapView& map) {
     fillRect(cr, b, satellite ? kSatelliteGround : kStandardGround);
     const double lonSpan = region.span.longitudeDelta;
     const double latSpan = region.span.latitudeDelta;
-    if (!(lonSpan > 0.0) || !(latSpan > 0.0))
+    const MapProjection p = map.projection();
+    if (!(lonSpan > 0.0) || !(latSpan > 0.0) || !(p.scale > 0.0) || !std::isfinite(p.scale))
         return;
-    // Positions to points as the map places its markers: the region spread over the bounds.
-    const double sx = b.width() / lonSpan;
-    const double sy = b.height() / latSpan;
-    const double x0 = b.minX() + b.width() / 2.0 - region.center.longitude * sx;
-    const double y0 = b.minY() + b.height() / 2.0 + region.center.latitude * sy;
 
     setColor(cr, satellite ? kSatelliteGraticule : kStandardGraticule);
     cairo_set_line_width(cr, 1.0);
     if (const double step = graticuleStep(lonSpan); step > 0.0)
         for (double lon = std::floor((region.center.longitude - lonSpan / 2.0) / step) * step;
              lon <= region.center.longitude + lonSpan / 2.0; lon += step) {
-            const double x = x0 + lon * sx;
+            const double x = p.x0 + mercatorX(lon) * p.scale;
             cairo_move_to(cr, x, b.minY());
             cairo_line_to(cr, x, b.maxY());
         }
-    if (const double step = graticuleStep(latSpan); step > 0.0)
-        for (double lat = std::floor((region.center.latitude - latSpan / 2.0) / step) * step;
-             lat <= region.center.latitude + latSpan / 2.0; lat += step) {
-            const double y = y0 - lat * sy;
+    const double north = p.coordinateForPoint({b.minX(), b.minY()}).latitude;
+    const double south = p.coordinateForPoint({b.minX(), b.maxY()}).latitude;
+    if (const double step = graticuleStep(north - south); step > 0.0)
+        for (double lat = std::floor(south / step) * step; lat <= north; lat += step) {
+            const double y = p.y0 + mercatorY(lat) * p.scale;
             cairo_move_to(cr, b.minX(), y);
             cairo_line_to(cr, b.maxX(), y);
         }
     cairo_stroke(cr);
     m_tiles->paint(cr, map, m_scale);
 
-    m_overlays.paint(cr, map, {x0, y0, sx, sy}, m_scale);
+    m_overlays.paint(cr, map, p, m_scale);
 }
 
 void Painter::paintStatusBar(cairo_t* cr, const Window& window, double width) {

@@ -8,8 +8,6 @@ namespace platform::tiles {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 double worldTiles(int z) {
     return std::ldexp(1.0, z);
 }
@@ -22,21 +20,19 @@ int wrapped(int column, int z) {
 } // namespace
 
 double tileX(double longitude, int z) {
-    return (longitude + 180.0) / 360.0 * worldTiles(z);
+    return mercatorX(longitude) * worldTiles(z);
 }
 
 double tileY(double latitude, int z) {
-    const double lat = std::clamp(latitude, -kMaximumLatitude, kMaximumLatitude) * kPi / 180.0;
-    return (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / kPi) / 2.0 * worldTiles(z);
+    return mercatorY(latitude) * worldTiles(z);
 }
 
 double longitudeOfTileX(double x, int z) {
-    return x / worldTiles(z) * 360.0 - 180.0;
+    return longitudeOfMercatorX(x / worldTiles(z));
 }
 
 double latitudeOfTileY(double y, int z) {
-    const double n = kPi * (1.0 - 2.0 * y / worldTiles(z));
-    return std::atan(std::sinh(n)) * 180.0 / kPi;
+    return latitudeOfMercatorY(y / worldTiles(z));
 }
 
 TileKey tileForCoordinate(const Coordinate& coordinate, int z) {

@@ -32,7 +32,7 @@ namespace tiles {
 constexpr int kTileSize = 256;
 constexpr int kMaximumZoom = 19;
 // The latitude where the square Web Mercator world ends; the tiles reach no further.
-constexpr double kMaximumLatitude = 85.0511287798066;
+constexpr double kMaximumLatitude = kMercatorMaximumLatitude;
 // A region that would need more tiles than this at its zoom is left to the backdrop.
 constexpr size_t kMaximumCover = 400;
 

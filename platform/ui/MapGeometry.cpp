@@ -159,3 +159,75 @@ std::optional<CoordinateRegion> coordinateRegionFitting(const std::vector<Coordi
 }
 
 } // namespace platform
+
+namespace platform {
+
+namespace {
+
+constexpr double kMercatorPi = std::numbers::pi;
+// Half the smallest extent a map shows, in Mercator units (a few centimetres), so that a region of
+// no span still has a scale.
+constexpr double kSmallestHalfExtent = 1.0e-9;
+
+} // namespace
+
+double mercatorX(double longitude) {
+    return (longitude + 180.0) / 360.0;
+}
+
+double mercatorY(double latitude) {
+    const double lat =
+        std::clamp(latitude, -kMercatorMaximumLatitude, kMercatorMaximumLatitude) * kMercatorPi / 180.0;
+    return (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / kMercatorPi) / 2.0;
+}
+
+double longitudeOfMercatorX(double x) {
+    return x * 360.0 - 180.0;
+}
+
+double latitudeOfMercatorY(double y) {
+    return std::atan(std::sinh(kMercatorPi * (1.0 - 2.0 * y))) * 180.0 / kMercatorPi;
+}
+
+MapProjection mapProjectionFitting(const CoordinateRegion& region, const Rect& bounds) {
+    const double width = bounds.width();
+    const double height = bounds.height();
+    if (!(width > 0.0) || !(height > 0.0))
+        return {bounds.midX(), bounds.midY(), 0.0};
+    const double cx = mercatorX(region.center.longitude);
+    const double cy = mercatorY(region.center.latitude);
+    // The centre stays in the middle, so the side that reaches farther from it sets the height.
+    const double halfWidth = std::max(region.span.longitudeDelta / 720.0, 0.0);
+    const double north = cy - mercatorY(region.center.latitude + region.span.latitudeDelta / 2.0);
+    const double south = mercatorY(region.center.latitude - region.span.latitudeDelta / 2.0) - cy;
+    const double halfHeight = std::max({north, south, 0.0});
+    double scale = 0.0;
+    if (halfWidth > 0.0 && halfHeight > 0.0)
+        scale = std::min(width / (2.0 * halfWidth), height / (2.0 * halfHeight));
+    else if (halfWidth > 0.0)
+        scale = width / (2.0 * halfWidth);
+    else if (halfHeight > 0.0)
+        scale = height / (2.0 * halfHeight);
+    else
+        scale = std::min(width, height) / (2.0 * kSmallestHalfExtent);
+    return {bounds.midX() - cx * scale, bounds.midY() - cy * scale, scale};
+}
+
+CoordinateRegion coordinateRegionAtScale(const Coordinate& center, double scale, Size size) {
+    const double cy = mercatorY(center.latitude);
+    const double north = latitudeOfMercatorY(cy - size.height / 2.0 / scale);
+    const double south = latitudeOfMercatorY(cy + size.height / 2.0 / scale);
+    // A region reaches as far north as south in degrees, which Mercator draws longer towards the
+    // pole: the nearer edge sets the span, so that fitting the region again gives the same scale.
+    const double reach = std::min(north - center.latitude, center.latitude - south);
+    return {center, {2.0 * std::max(reach, 0.0), size.width / scale * 360.0}};
+}
+
+CoordinateRegion coordinateRegionThatFits(const CoordinateRegion& region, Size size) {
+    const MapProjection p = mapProjectionFitting(region, {0.0, 0.0, size.width, size.height});
+    if (!(p.scale > 0.0) || !std::isfinite(p.scale))
+        return region;
+    return coordinateRegionAtScale(region.center, p.scale, size);
+}
+
+} // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Coordinate.h"
+#include "platform/ui/Geometry.h"
 
 #include <optional>
 #include <vector>
@@ -44,5 +45,41 @@ CoordinateRegion coordinateRegionMakeWithDistance(const Coordinate& center, doub
 // are not valid are left out.
 std::optional<CoordinateRegion> coordinateRegionFitting(const std::vector<Coordinate>& coordinates,
                                                         double marginFraction, double minimumMeters);
+
+// Web Mercator, the projection of the map and its tiles: x grows east from the antimeridian and y
+// south from the northern limit, both over [0, 1] for the world. Longitudes outside [-180, 180] go
+// on past the world's edge; latitudes are held within the limits, where the square world ends.
+constexpr double kMercatorMaximumLatitude = 85.0511287798066;
+double mercatorX(double longitude);
+double mercatorY(double latitude);
+double longitudeOfMercatorX(double x);
+double latitudeOfMercatorY(double y);
+
+// Where a map's positions fall in its bounds: the Mercator world at one scale both ways, its
+// origin at (x0, y0) and `scale` points wide.
+struct MapProjection {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double scale = 0.0;
+
+    Point pointForCoordinate(const Coordinate& coordinate) const {
+        return {x0 + mercatorX(coordinate.longitude) * scale, y0 + mercatorY(coordinate.latitude) * scale};
+    }
+    Coordinate coordinateForPoint(Point point) const {
+        return {latitudeOfMercatorY((point.y - y0) / scale), longitudeOfMercatorX((point.x - x0) / scale)};
+    }
+    friend bool operator==(const MapProjection&, const MapProjection&) = default;
+};
+
+// The region a view of the size shows for the region, with its centre in the view's centre: the
+// region widened one way, at the Mercator scale of its latitudes, so that the map keeps its
+// proportions. It contains the region. The region back for a size that is empty.
+CoordinateRegion coordinateRegionThatFits(const CoordinateRegion& region, Size size);
+// The region a view of the size shows about the centre at the scale (points across the Mercator
+// world): its east and west at the view's sides, and north or south (the one nearer in degrees)
+// at its top or bottom.
+CoordinateRegion coordinateRegionAtScale(const Coordinate& center, double scale, Size size);
+// How a view of the bounds places positions when it shows the region so.
+MapProjection mapProjectionFitting(const CoordinateRegion& region, const Rect& bounds);
 
 } // namespace platform

@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kMaximumQueuedViews = 64;
 // Between the callout and its marker, and between the callout and the map's edges.
 constexpr double kCalloutGap = 4.0;
+constexpr int kZoomSettleSteps = 12;
 
 bool isValidRegion(const CoordinateRegion& region) {
     return isValidCoordinate(region.center) && std::isfinite(region.span.latitudeDelta) &&
@@ -92,36 +93,51 @@ MapView::MapView(const Rect& frame) : View(frame) {
 
 void MapView::handlePan(PanGestureRecognizer& recognizer) {
     if (recognizer.state() == GestureRecognizerState::Began)
-        m_panStartRegion = presentationRegion();
+        m_panStartRegion = animatedRegion();
     if (recognizer.state() == GestureRecognizerState::Cancelled)
         return;
     const Size size = bounds().size;
     if (size.width <= 0.0 || size.height <= 0.0)
         return;
-    // The place under the finger when it went down stays under it.
+    // The place under the finger when it went down stays under it, and the scale (the zoom) stays:
+    // the region becomes what the map shows there.
     const Point moved = recognizer.translationInView(nullptr);
-    CoordinateRegion region = m_panStartRegion;
-    region.center.longitude -= moved.x / size.width * region.span.longitudeDelta;
-    region.center.latitude += moved.y / size.height * region.span.latitudeDelta;
-    region.center = ontoEarth(region.center);
-    setRegion(region, false);
+    const MapProjection p = mapProjectionFitting(m_panStartRegion, bounds());
+    if (!(p.scale > 0.0) || !std::isfinite(p.scale))
+        return;
+    const Point centre = p.pointForCoordinate(m_panStartRegion.center);
+    const Coordinate center = ontoEarth(p.coordinateForPoint({centre.x - moved.x, centre.y - moved.y}));
+    setRegion(coordinateRegionAtScale(center, p.scale, size), false);
 }
 
 void MapView::zoomBy(double factor, Point anchor) {
     const Size size = bounds().size;
     if (!std::isfinite(factor) || factor <= 0.0 || size.width <= 0.0 || size.height <= 0.0)
         return;
-    const CoordinateRegion from = presentationRegion();
-    // Where the anchor stands from the centre, in fractions of the map's size.
-    const double fx = (anchor.x - bounds().minX()) / size.width - 0.5;
-    const double fy = (anchor.y - bounds().minY()) / size.height - 0.5;
-    const Coordinate place{from.center.latitude - fy * from.span.latitudeDelta,
-                           from.center.longitude + fx * from.span.longitudeDelta};
+    const CoordinateRegion from = animatedRegion();
+    const MapProjection before = mapProjectionFitting(from, bounds());
+    if (!(before.scale > 0.0) || !std::isfinite(before.scale))
+        return;
+    const Coordinate place = before.coordinateForPoint(anchor);
     CoordinateRegion region;
     region.span.latitudeDelta = std::min(from.span.latitudeDelta / factor, 180.0);
     region.span.longitudeDelta = std::min(from.span.longitudeDelta / factor, 360.0);
-    region.center = ontoEarth({place.latitude + fy * region.span.latitudeDelta,
-                               place.longitude - fx * region.span.longitudeDelta});
+    region.center = from.center;
+    // The centre that keeps the place under the anchor at the new scale. The scale that fits the
+    // spans changes a little with the centre's latitude, so the two are settled together.
+    for (int step = 0; step < kZoomSettleSteps; ++step) {
+        const double scale = mapProjectionFitting(region, bounds()).scale;
+        if (!(scale > 0.0) || !std::isfinite(scale))
+            return;
+        const double cx = mercatorX(place.longitude) - (anchor.x - bounds().midX()) / scale;
+        const double cy = mercatorY(place.latitude) - (anchor.y - bounds().midY()) / scale;
+        const Coordinate center = ontoEarth({latitudeOfMercatorY(cy), longitudeOfMercatorX(cx)});
+        const bool settled = std::fabs(center.latitude - region.center.latitude) < 1e-13 &&
+                             std::fabs(center.longitude - region.center.longitude) < 1e-13;
+        region.center = center;
+        if (settled)
+            break;
+    }
     setRegion(region, false);
 }
 
@@ -143,7 +159,7 @@ void MapView::setRegion(const CoordinateRegion& region, bool animated) {
     target.span.latitudeDelta = std::min(target.span.latitudeDelta, 180.0);
     target.span.longitudeDelta = std::min(target.span.longitudeDelta, 360.0);
     if (animated) {
-        m_regionFrom = presentationRegion();
+        m_regionFrom = animatedRegion();
         m_regionAnimationStart = Clock::current().now();
         m_regionAnimationDuration = kRegionAnimationDuration;
     } else {
@@ -168,6 +184,18 @@ void MapView::showAnnotations(const std::vector<std::shared_ptr<Annotation>>& an
 }
 
 CoordinateRegion MapView::presentationRegion() const {
+    return regionThatFits(animatedRegion());
+}
+
+CoordinateRegion MapView::regionThatFits(const CoordinateRegion& region) const {
+    return coordinateRegionThatFits(region, bounds().size);
+}
+
+MapProjection MapView::projection() const {
+    return mapProjectionFitting(animatedRegion(), bounds());
+}
+
+CoordinateRegion MapView::animatedRegion() const {
     if (!isAnimatingRegion())
         return m_region;
     double t = (Clock::current().now() - m_regionAnimationStart) / m_regionAnimationDuration;
@@ -441,28 +469,18 @@ std::shared_ptr<OverlayRenderer> MapView::rendererForOverlay(const std::shared_p
 }
 
 Point MapView::convertCoordinateToPoint(const Coordinate& coordinate) const {
-    return pointInRegion(coordinate, presentationRegion());
-}
-
-Point MapView::pointInRegion(const Coordinate& coordinate, const CoordinateRegion& region) const {
-    const Rect b = bounds();
-    const double x = region.span.longitudeDelta > 0.0
-                         ? (coordinate.longitude - region.center.longitude) / region.span.longitudeDelta
-                         : 0.0;
-    const double y = region.span.latitudeDelta > 0.0
-                         ? (region.center.latitude - coordinate.latitude) / region.span.latitudeDelta
-                         : 0.0;
-    return {b.minX() + b.width() * (0.5 + x), b.minY() + b.height() * (0.5 + y)};
+    return projection().pointForCoordinate(coordinate);
 }
 
 void MapView::layoutSubviews() {
+    const MapProjection target = mapProjectionFitting(m_region, bounds());
     for (const auto& annotation : m_annotations) {
         auto it = m_entries.find(annotation->identity());
         if (it == m_entries.end() || !it->second.view)
             continue;
         // Markers stand where the region being shown puts them, also while it is on its way
         // there (the painter draws them where it is now), so they are in place when it ends.
-        const Point p = pointInRegion(annotation->coordinate(), m_region);
+        const Point p = target.pointForCoordinate(annotation->coordinate());
         if (std::isfinite(p.x) && std::isfinite(p.y))
             it->second.view->setCenter(p);
     }

@@ -88,8 +88,14 @@ public:
     // Zooms by the factor (above 1 closer, below 1 farther) so that the place under the point (in
     // the map's coordinates) stays under it; the span stays within the earth's.
     void zoomBy(double factor, Point anchor);
-    // What is on screen now: between the old and the new region while an animation runs.
+    // What is on screen now: the region, or between the old and the new one while an animation
+    // runs, fitted to the map's proportions.
     CoordinateRegion presentationRegion() const;
+    // The region widened one way to the map's proportions (at the Mercator scale of its latitudes)
+    // about the same centre, as the map shows it; it contains the region.
+    CoordinateRegion regionThatFits(const CoordinateRegion& region) const;
+    // How positions fall in the map's coordinates for what is on screen now.
+    MapProjection projection() const;
     bool isAnimatingRegion() const;
 
     // Annotations: one per object (adding a shown one again does nothing); records that are their
@@ -178,8 +184,8 @@ private:
     void selectAnnotationWithIdentity(const void* identity, bool animated);
     void deselectAnnotationWithIdentity(const void* identity, bool animated);
     void updateCallout();
-    // Where the position falls in the bounds when the map shows the region.
-    Point pointInRegion(const Coordinate& coordinate, const CoordinateRegion& region) const;
+    // The region asked for now: between the old and the new one while an animation runs.
+    CoordinateRegion animatedRegion() const;
     void layoutCallout();
     void handleTap(Point point);
     void handlePan(PanGestureRecognizer& recognizer);

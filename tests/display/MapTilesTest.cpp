@@ -147,6 +147,22 @@ TEST_F(MapTiles, aStreetOfTheDemoCityShowsUnderALiveTrailDrawnAlongIt) {
     EXPECT_TRUE(colorAt(*frame, beyond, kAvenue));
 }
 
+TEST_F(MapTiles, aRegionOfAnotherShapeShowsTheStreetStraightUnderItsPoints) {
+    // As many degrees high as wide: shown widened to the map's proportions, not squeezed.
+    map->setRegion({gridPosition(0.5, 0.0), {0.008, 0.008}}, false);
+    paint();
+    ASSERT_TRUE(loaded());
+    const auto frame = paint();
+    for (const double along : {0.1, 0.2, 0.8, 0.9}) {
+        SCOPED_TRACE(along);
+        const Point p = at(gridPosition(along, 0.0));
+        EXPECT_TRUE(colorAt(*frame, p, kAvenue)) << "the avenue where its points are";
+        // A quarter of a block beside it on either side is no longer the avenue.
+        EXPECT_FALSE(near(frame->colorAt(at(gridPosition(along, 0.25))), kAvenue, 0.1));
+        EXPECT_FALSE(near(frame->colorAt(at(gridPosition(along, -0.25))), kAvenue, 0.1));
+    }
+}
+
 TEST_F(MapTiles, withoutASourceTheMapShowsItsBackdropAndAsksForNothing) {
     TileSources::current().setTemplate(MapType::Standard, std::nullopt);
     const auto frame = paint();

@@ -196,7 +196,7 @@ TEST_F(MapViewTest, regionChangesRunByTheClock) {
     EXPECT_NEAR(map->presentationRegion().center.latitude, 45.5, 1e-9);
     clock().advance(MapView::kRegionAnimationDuration);
     EXPECT_FALSE(map->isAnimatingRegion());
-    EXPECT_EQ(map->presentationRegion(), map->region());
+    EXPECT_EQ(map->presentationRegion(), map->regionThatFits(map->region()));
 
     // A region off the earth is refused and changes nothing.
     const auto before = map->region();
@@ -314,4 +314,81 @@ TEST_F(MapViewTest, showAnnotationsFitsOneMarkerAndIgnoresNone) {
     EXPECT_NEAR(map->region().center.longitude, 16.0, 1e-9);
     EXPECT_GT(map->region().span.latitudeDelta, 0.0);
     EXPECT_LT(map->region().span.latitudeDelta, 1.0);
+}
+
+TEST_F(MapViewTest, aRegionIsShownWidenedOneWayAtMercatorScaleAndWholly) {
+    struct Case {
+        CoordinateRegion region;
+        Size view;
+    };
+    const std::vector<Case> cases{
+        {{{51.5, -0.1}, {0.01, 0.01}}, {320, 568}},    // square in degrees, tall view
+        {{{51.5, -0.1}, {0.01, 0.05}}, {320, 568}},    // wide region, tall view
+        {{{-33.9, 151.2}, {0.2, 0.02}}, {568, 320}},   // tall region, wide view
+        {{{0.0, 0.0}, {2.0, 2.0}}, {300, 300}},        // the equator, square view
+        {{{70.0, 25.0}, {0.5, 0.5}}, {320, 200}},      // far north
+        {{{45.0, 179.99}, {0.1, 0.1}}, {320, 480}},    // across the antimeridian
+        {{{45.0, 16.0}, {0.0, 0.0}}, {320, 480}},      // no span
+        {{{0.0, 0.0}, {180.0, 360.0}}, {320, 480}},    // the whole earth
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.region.center.latitude << ", " << c.region.center.longitude << " "
+                                        << c.region.span.latitudeDelta << " x " << c.region.span.longitudeDelta
+                                        << " in " << c.view.width << " x " << c.view.height);
+        map->setFrame({0, 0, c.view.width, c.view.height});
+        map->setRegion(c.region, false);
+        const MapProjection p = map->projection();
+        ASSERT_GT(p.scale, 0.0);
+        // The centre in the middle; the region's edges inside, one pair of them on the view's edges.
+        const Point centre = map->convertCoordinateToPoint(c.region.center);
+        EXPECT_NEAR(centre.x, c.view.width / 2.0, 1e-6);
+        EXPECT_NEAR(centre.y, c.view.height / 2.0, 1e-6);
+        const Coordinate& m = c.region.center;
+        const double north = map->convertCoordinateToPoint({m.latitude + c.region.span.latitudeDelta / 2.0, m.longitude}).y;
+        const double south = map->convertCoordinateToPoint({m.latitude - c.region.span.latitudeDelta / 2.0, m.longitude}).y;
+        const double west = map->convertCoordinateToPoint({m.latitude, m.longitude - c.region.span.longitudeDelta / 2.0}).x;
+        const double east = map->convertCoordinateToPoint({m.latitude, m.longitude + c.region.span.longitudeDelta / 2.0}).x;
+        EXPECT_GE(north, -1e-6);
+        EXPECT_LE(south, c.view.height + 1e-6);
+        EXPECT_GE(west, -1e-6);
+        EXPECT_LE(east, c.view.width + 1e-6);
+        if (c.region.span.latitudeDelta > 0.0 || c.region.span.longitudeDelta > 0.0) {
+            const bool tallEnough = std::min(north, c.view.height - south) < 1e-6;
+            const bool wideEnough = std::min(west, c.view.width - east) < 1e-6;
+            EXPECT_TRUE(tallEnough || wideEnough) << "widened one way only";
+        }
+        // The same scale both ways: a small square on the ground is drawn square.
+        if (std::fabs(m.latitude) < 80.0) {
+            const double step = 1e-4;
+            const Point a = map->convertCoordinateToPoint(m);
+            const Point e = map->convertCoordinateToPoint({m.latitude, m.longitude + step});
+            const Point n = map->convertCoordinateToPoint(
+                {m.latitude + step * std::cos(m.latitude * M_PI / 180.0), m.longitude});
+            EXPECT_NEAR((a.y - n.y) / (e.x - a.x), 1.0, 1e-3);
+        }
+        // What is shown: the view's proportions at the Mercator scale, the region inside it, and
+        // the same when fitted again.
+        const CoordinateRegion shown = map->presentationRegion();
+        EXPECT_NEAR(shown.span.longitudeDelta / 360.0 * p.scale, c.view.width, 1e-6);
+        // (The tiles stop short of the poles: so does the map.)
+        EXPECT_GE(shown.span.latitudeDelta, std::min(c.region.span.latitudeDelta, 2.0 * kMercatorMaximumLatitude) - 1e-9);
+        EXPECT_GE(shown.span.longitudeDelta, std::min(c.region.span.longitudeDelta, 360.0) - 1e-9);
+        EXPECT_NEAR(mapProjectionFitting(shown, map->bounds()).scale / p.scale, 1.0, 1e-6);
+    }
+}
+
+TEST_F(MapViewTest, showAnnotationsKeepsEveryMarkerInViewWhateverTheShape) {
+    for (const Size size : {Size{320, 568}, Size{568, 200}}) {
+        map->setFrame({0, 0, size.width, size.height});
+        const auto stops = {stop("A", 45.0, 16.0), stop("B", 45.3, 16.1), stop("C", 45.1, 16.6)};
+        for (const auto& s : stops)
+            map->addAnnotation(s);
+        map->showAnnotations(map->annotations(), false);
+        for (const auto& a : map->annotations()) {
+            const Point p = map->convertCoordinateToPoint(a->coordinate());
+            EXPECT_TRUE(p.x > 0.0 && p.x < size.width && p.y > 0.0 && p.y < size.height)
+                << p.x << ", " << p.y << " in " << size.width << " x " << size.height;
+        }
+        map->removeAnnotations(map->annotations());
+    }
 }

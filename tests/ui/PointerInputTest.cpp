@@ -188,15 +188,22 @@ TEST_F(PointerInputTest, theMapPansWithTheDragAndZoomsAroundThePointerByTheWheel
         return std::fabs(a.latitude - b.latitude) < 1e-9 && std::fabs(a.longitude - b.longitude) < 1e-9;
     };
 
+    auto onScreen = [&](const Coordinate& place) {
+        return map->convertPointToView(map->convertCoordinateToPoint(place), nullptr);
+    };
     // Dragged right by a tenth of its width and down by a tenth of its height: the place under
     // the pointer went with it.
+    const double scale = map->projection().scale;
+    const Coordinate grabbed = map->projection().coordinateForPoint(map->convertPointFromView({160, 200}, nullptr));
     pointer.press(window(), {160, 200});
     pointer.move(window(), {176, 210});
     pointer.move(window(), {192, 220});
-    EXPECT_TRUE(near(map->region().center, {50.2, 9.68})) << map->region().center.latitude << ", "
-                                                           << map->region().center.longitude;
+    EXPECT_NEAR(onScreen(grabbed).x, 192.0, 1e-9);
+    EXPECT_NEAR(onScreen(grabbed).y, 220.0, 1e-9);
+    EXPECT_LT(map->region().center.longitude, 10.0);
+    EXPECT_GT(map->region().center.latitude, 50.0);
     pointer.release(window(), {192, 220});
-    EXPECT_DOUBLE_EQ(map->region().span.latitudeDelta, 2.0) << "a drag keeps the zoom";
+    EXPECT_NEAR(map->projection().scale / scale, 1.0, 1e-12) << "a drag keeps the zoom";
 
     // A drag from the map's side edge is left to what holds it (pages to swipe).
     const CoordinateRegion before = map->region();
@@ -208,12 +215,12 @@ TEST_F(PointerInputTest, theMapPansWithTheDragAndZoomsAroundThePointerByTheWheel
     // One step away zooms in around the pointer: the place under it stays.
     map->setRegion({{50.0, 10.0}, {2.0, 3.2}}, false);
     const Point at{240, 150}; // a quarter from the right edge, a quarter from the top
-    const Coordinate place{50.5, 10.8};
+    const Coordinate place = map->projection().coordinateForPoint(map->convertPointFromView(at, nullptr));
     EXPECT_TRUE(near(map->region().center, {50.0, 10.0}));
     pointer.wheel(window(), at, {0, 1});
     const auto zoomed = map->region();
     EXPECT_NEAR(zoomed.span.latitudeDelta, 2.0 / PointerInput::kWheelZoom, 1e-12);
-    const Point placeNow = map->convertPointToView(map->convertCoordinateToPoint(place), nullptr);
+    const Point placeNow = onScreen(place);
     EXPECT_NEAR(placeNow.x, at.x, 1e-9);
     EXPECT_NEAR(placeNow.y, at.y, 1e-9);
     pointer.wheel(window(), at, {0, -1});
