@@ -1,7 +1,7 @@
 #include "platform/display/DesktopWindow.h"
 
 #include "platform/display/Bitmap.h"
-#include "platform/display/WebPage.h"
+#include "platform/display/TextEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -206,7 +206,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
         Log::write(std::string("display: no window system: ") + SDL_GetError());
         return nullptr;
     }
-    installWebPageMeasurement();
+    // Labels and pages are laid out as the painter measures them, as in snapshots.
+    installTextMeasurement();
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     impl->options = options;
