@@ -1,5 +1,7 @@
 #include "fleet-service/SessionStore.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -25,10 +27,26 @@ bool sameText(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
-bool isToken(const std::string& text) {
+bool isDigest(const std::string& text) {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
+}
+
+// Sessions are kept by their token's digest, so neither memory dumps nor the sessions file hold
+// a token that would work.
+std::string digestOf(const std::string& token) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0xf];
+    }
+    return text;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -53,7 +71,7 @@ SessionStore::SessionStore(std::string userName, std::string password,
         load();
 }
 
-// The file holds bearer tokens: only a plain file of this user's, private to it, is read.
+// The file holds the digests of live tokens: only a plain file of this user's, private to it, is read.
 void SessionStore::load() {
     const int fd = ::open(m_file->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -83,8 +101,8 @@ void SessionStore::load() {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        if (const auto line = text.substr(start, end - start); isToken(line))
-            m_tokens.insert(line);
+        if (const auto line = text.substr(start, end - start); isDigest(line))
+            m_digests.insert(line);
         start = end + 1;
     }
 }
@@ -92,8 +110,8 @@ void SessionStore::load() {
 // Written to a temporary and renamed, so a service stopped midway leaves the former file whole.
 void SessionStore::save() const {
     std::string text;
-    for (const auto& token : m_tokens)
-        text += token + "\n";
+    for (const auto& digest : m_digests)
+        text += digest + "\n";
     const std::string temporary = m_file->string() + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
@@ -113,8 +131,12 @@ SessionStore::Login SessionStore::login(const std::string& userName, const std::
     auto token = randomToken();
     if (!token)
         return {LoginOutcome::NoRandomSource, {}};
+    // Without a digest no session can be kept, as without a random token.
+    const auto digest = digestOf(*token);
+    if (digest.empty())
+        return {LoginOutcome::NoRandomSource, {}};
     std::lock_guard lock(m_mutex);
-    m_tokens.insert(*token);
+    m_digests.insert(digest);
     if (m_file)
         save();
     return {LoginOutcome::Opened, *token};
@@ -122,12 +144,12 @@ SessionStore::Login SessionStore::login(const std::string& userName, const std::
 
 bool SessionStore::isLive(const std::string& token) const {
     std::lock_guard lock(m_mutex);
-    return !token.empty() && m_tokens.count(token) > 0;
+    return !token.empty() && m_digests.count(digestOf(token)) > 0;
 }
 
 bool SessionStore::logout(const std::string& token) {
     std::lock_guard lock(m_mutex);
-    if (m_tokens.erase(token) == 0)
+    if (token.empty() || m_digests.erase(digestOf(token)) == 0)
         return false;
     if (m_file)
         save();
@@ -136,7 +158,7 @@ bool SessionStore::logout(const std::string& token) {
 
 size_t SessionStore::liveCount() const {
     std::lock_guard lock(m_mutex);
-    return m_tokens.size();
+    return m_digests.size();
 }
 
 std::optional<std::string> SessionStore::randomToken() {

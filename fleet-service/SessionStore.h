@@ -40,7 +40,8 @@ private:
     const std::string m_password;
     mutable std::mutex m_mutex;
     const std::optional<std::filesystem::path> m_file;
-    std::unordered_set<std::string> m_tokens;
+    // SHA-256 digests of the live sessions' tokens.
+    std::unordered_set<std::string> m_digests;
 };
 
 } // namespace fleet

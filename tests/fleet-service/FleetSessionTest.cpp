@@ -4,6 +4,8 @@
 #include "model/TokenResponse.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -136,6 +138,12 @@ TEST_F(FleetSession, sessionsOutliveARestartOnlyWithASessionsFile) {
               200);
     EXPECT_EQ(std::filesystem::status(*s.sessionsFile).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The file keeps the sessions by digest: a token read from it opens nothing.
+    std::ifstream file(*s.sessionsFile);
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored.find(kept), std::string::npos);
+    ASSERT_EQ(stored.size(), 65u);
+    EXPECT_EQ(get("/user?", stored.substr(0, 64))->status, 401);
 
     m_server->stop();
     startServer(s);
