@@ -28,7 +28,8 @@ std::string CommandLine::usage() {
            "  --now yyyy-MM-ddTHH:mm:ss  fix the service's clock (default: the local time)\n"
            "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 1)\n"
            "  --threads N            answers served at once, 1 to 256 (default 32)\n"
-           "  --sessions FILE        keep the live sessions (their tokens' digests) in FILE across restarts\n                         (default: in memory)\n"
+           "  --sessions FILE        keep the live sessions (their tokens' digests) in FILE across restarts\n"
+           "                         (default: in memory)\n"
            "  --no-admin             no admin paths (faults, time, request journal)\n"
            "  --quiet                no log line per request\n"
            "  --help                 this text\n";
