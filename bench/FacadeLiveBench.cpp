@@ -3,6 +3,7 @@
 // for the same encodings and get the answer uncompressed, both keep one connection alive for the
 // whole run. Reports real time and the process's CPU time per request; the last lines print the
 // ratios.
+#include "bench/ProcessCPU.h"
 #include "model/LiveResponse.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,6 +27,9 @@
 #include <thread>
 
 namespace {
+
+using bench::processCPUSeconds;
+using bench::reportCPU;
 
 const char* const kLiveAnswer =
     R"({"total":1,"error":{"code":200,"description":"OK"},"live":{"datetime":"2026-12-14 10:00:00",)"
@@ -67,21 +71,6 @@ private:
 LiveServer& server() {
     static LiveServer instance;
     return instance;
-}
-
-// CPU seconds of the whole process (client threads and server), which a busy machine's scheduler
-// does not inflate the way it inflates real time.
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void reportCPU(benchmark::State& state, double cpuSeconds) {
-    if (state.iterations() > 0)
-        state.counters["process_cpu_us_per_request"] =
-            cpuSeconds * 1e6 / static_cast<double>(state.iterations());
 }
 
 void BM_LiveThroughAPI(benchmark::State& state) {

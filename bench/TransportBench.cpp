@@ -2,6 +2,7 @@
 // bare libcurl easy handle that keeps its connection alive; both against one local server that
 // answers a small JSON body. The last lines print the cost of the transport per request as a
 // multiple of the bare loop's, in real time and in CPU time of the whole process.
+#include "bench/ProcessCPU.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPRequestOperation.h"
@@ -24,6 +25,9 @@
 #include <thread>
 
 namespace {
+
+using bench::processCPUSeconds;
+using bench::reportCPU;
 
 constexpr int kRequests = 1000;
 constexpr const char* kAnswer =
@@ -94,20 +98,6 @@ private:
     int m_port = 0;
 };
 
-// CPU seconds of the whole process (client, network thread, server), which waiting for a busy
-// machine's scheduler does not inflate the way it inflates real time.
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void reportCPU(benchmark::State& state, double cpuSeconds) {
-    state.counters["process_cpu_us_per_request"] =
-        cpuSeconds * 1e6 / static_cast<double>(state.iterations() * kRequests);
-}
-
 LiveServer& liveServer() {
     static LiveServer server;
     return server;
@@ -135,7 +125,7 @@ void transportRequests(benchmark::State& state) {
             }
         }
     }
-    reportCPU(state, processCPUSeconds() - cpuStart);
+    reportCPU(state, processCPUSeconds() - cpuStart, kRequests);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
@@ -166,7 +156,7 @@ void operationRequests(benchmark::State& state) {
             }
         }
     }
-    reportCPU(state, processCPUSeconds() - cpuStart);
+    reportCPU(state, processCPUSeconds() - cpuStart, kRequests);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
@@ -199,7 +189,7 @@ void bareCurlRequests(benchmark::State& state) {
             benchmark::DoNotOptimize(body.data());
         }
     }
-    reportCPU(state, processCPUSeconds() - cpuStart);
+    reportCPU(state, processCPUSeconds() - cpuStart, kRequests);
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
