@@ -97,6 +97,8 @@ void AppTour::waitForLoads() {
                 return true;
         return false;
     };
+    // A table builds its loading row, which starts the request, only once it is laid out on screen.
+    TourShots::settle(ui, window());
     ui.runUntil([&] { return !busy(); }, kLoadLimit);
     TourShots::settle(ui, window());
 }
