@@ -63,8 +63,9 @@ std::shared_ptr<View> buildChooseScene(const std::shared_ptr<ChooseVehicleTableV
     bar->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     view->addSubview(bar);
 
+    // The title takes all the room right of Cancel, so that it is read whole.
     auto title = std::make_shared<platform::Label>(
-        Rect(kCancelWidth, kStatusBarHeight, bounds.width() - 2.0 * kCancelWidth, kControlHeight));
+        Rect(kCancelWidth, kStatusBarHeight, bounds.width() - kCancelWidth - kMargin / 2.0, kControlHeight));
     title->setText(localized(kChooserTitle));
     title->setFont(platform::Font::boldSystemFontOfSize(17.0));
     title->setTextColor(platform::Color::whiteColor());
