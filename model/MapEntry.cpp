@@ -8,8 +8,8 @@ platform::Coordinate MapEntry::coordinate() const {
 
 std::string MapEntry::subtitle() const {
     if (duration.empty())
-        return dateTime;
-    return dateTime + " (" + duration + ")";
+        return dateTime.str();
+    return dateTime.str() + " (" + duration.str() + ")";
 }
 
 std::span<const platform::JSONField> MapEntry::jsonFields() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/foundation/ShortText.h"
 #include "platform/json/JSONDocument.h"
+#include "platform/json/RecordArena.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +23,8 @@ enum class JSONPresence { Required, Optional };
 
 // The kind of a stored field follows from the type of its member:
 //   Integer     int64_t
-//   Text        std::string, or std::optional<std::string> where "no text" must be told apart
+//   Text        std::string, or std::optional<std::string> where "no text" must be told apart, or
+//               ShortText for the texts of records that come in great numbers
 //   Record      std::shared_ptr<X> for a mapped class X
 //   RecordList  std::vector<std::shared_ptr<X>>, or std::optional<...> of it where "no list" and
 //               "an empty list" differ
@@ -57,6 +60,7 @@ nlohmann::json writeFields(const JSONModel& record, std::span<const JSONField> f
 
 JSONReadOutcome readInteger(const JSONValue& value, int64_t& out, std::string& failure);
 JSONReadOutcome readText(const JSONValue& value, std::string& out, std::string& failure);
+JSONReadOutcome readText(const JSONValue& value, ShortText& out, std::string& failure);
 
 // Reads a list: `begin` gets the number of elements, then `element` each element in order; an
 // element it refuses fails the whole list, and so does a value that is no array.
@@ -98,6 +102,17 @@ template <> struct Slot<std::string> {
     }
 };
 
+template <> struct Slot<ShortText> {
+    static constexpr JSONFieldKind kind = JSONFieldKind::Text;
+    static JSONReadOutcome read(const JSONValue& value, ShortText& out, std::string& failure) {
+        return readText(value, out, failure);
+    }
+    static bool write(const ShortText& in, nlohmann::json& out) {
+        out = in.str();
+        return true;
+    }
+};
+
 template <> struct Slot<std::optional<std::string>> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Text;
     static JSONReadOutcome read(const JSONValue& value, std::optional<std::string>& out,
@@ -119,7 +134,7 @@ template <> struct Slot<std::optional<std::string>> {
 template <class X> struct Slot<std::shared_ptr<X>> {
     static constexpr JSONFieldKind kind = JSONFieldKind::Record;
     static JSONReadOutcome read(const JSONValue& value, std::shared_ptr<X>& out, std::string& failure) {
-        auto record = std::make_shared<X>();
+        auto record = makeRecord<X>();
         if (!mapFields(*record, X::allJSONFields(), value, failure))
             return JSONReadOutcome::RecordFailed;
         out = std::move(record);
@@ -146,7 +161,7 @@ template <class X> struct Slot<std::vector<std::shared_ptr<X>>> {
             [](void* c, size_t count) { static_cast<Context*>(c)->items.reserve(count); },
             [](void* c, const JSONValue& element, std::string& failure) {
                 auto& list = *static_cast<Context*>(c);
-                auto record = std::make_shared<X>();
+                auto record = makeRecord<X>();
                 if (!mapFields(*record, list.fields, element, failure))
                     return false;
                 list.items.push_back(std::move(record));

@@ -37,7 +37,8 @@ public:
 
     // Maps a decoded JSON value onto a new record.
     static JSONMapping<Self> fromJSON(const JSONValue& value) {
-        auto record = std::make_shared<Self>();
+        RecordArena::Scope arena;
+        auto record = makeRecord<Self>();
         std::string failure;
         if (!json_detail::mapFields(*record, allJSONFields(), value, failure))
             return json_detail::mappingError(failure);

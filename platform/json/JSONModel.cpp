@@ -207,6 +207,20 @@ JSONReadOutcome readText(const JSONValue& value, std::string& out, std::string& 
     }
 }
 
+JSONReadOutcome readText(const JSONValue& value, ShortText& out, std::string& failure) {
+    const auto text = element(value);
+    if (text.type() == element_type::STRING) {
+        out = text.get_string().value_unsafe();
+        return JSONReadOutcome::Filled;
+    }
+    // Numbers are written as texts as they are for every other text field.
+    std::string written;
+    const auto outcome = readText(value, written, failure);
+    if (outcome == JSONReadOutcome::Filled)
+        out = written;
+    return outcome;
+}
+
 JSONReadOutcome readList(const JSONValue& value, const ListReader& reader, std::string& failure) {
     simdjson::dom::array array;
     if (element(value).get_array().get(array) != simdjson::SUCCESS) {

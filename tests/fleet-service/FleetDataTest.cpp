@@ -118,7 +118,7 @@ TEST_F(FleetData, aPastDayIsAWholeDayOfDrivesAndStopsAlongTheStreets) {
         for (size_t i = 0; i < points.size(); ++i) {
             const auto& p = *points[i];
             EXPECT_EQ(p.lp, static_cast<int64_t>(i));
-            EXPECT_EQ(p.dateTime.substr(0, 11), "2026-12-11 ");
+            EXPECT_EQ(p.dateTime.view().substr(0, 11), "2026-12-11 ");
             EXPECT_FALSE(p.street.empty());
             if (p.label == "Parking") {
                 ++parkingPoints;
@@ -129,7 +129,8 @@ TEST_F(FleetData, aPastDayIsAWholeDayOfDrivesAndStopsAlongTheStreets) {
             }
             if (i > 0) {
                 const auto& before = *points[i - 1];
-                const int seconds = secondsOf(p.dateTime.substr(11)) - secondsOf(before.dateTime.substr(11));
+                const int seconds =
+                    secondsOf(p.dateTime.str().substr(11)) - secondsOf(before.dateTime.str().substr(11));
                 ASSERT_GT(seconds, 0);
                 const double metres = metresBetween(before.coordinate(), p.coordinate());
                 EXPECT_LT(metres / seconds * 3.6, 90.0);
@@ -155,7 +156,7 @@ TEST_F(FleetData, todaysTrackEndsNowAndFutureDaysAreEmpty) {
         ASSERT_TRUE(map);
         ASSERT_TRUE(route);
         ASSERT_FALSE(map.record->map->empty());
-        EXPECT_LE(map.record->map->back()->dateTime, "2026-12-14 10:00:00");
+        EXPECT_LE(map.record->map->back()->dateTime.view(), "2026-12-14 10:00:00");
         EXPECT_EQ(route.record->route->back()->timeTo, "10:00:00");
 
         const auto tomorrow = MapResponse::fromJSONString(get("/map?date=2026-12-15" + vehid, bearer)->body);

@@ -1,3 +1,4 @@
+#include "model/MapResponse.h"
 #include "model/Vehicle.h"
 #include "platform/foundation/Numbers.h"
 #include "tests/model/Fixtures.h"
@@ -172,4 +173,43 @@ TEST(JSONMapper, answersThatJSONReadersReadDifferently) {
             break;
         }
     }
+}
+
+// The records of one answer share their storage: a record kept from it stays whole after the rest
+// has gone, and once nothing holds any of them, they are all gone.
+TEST(JSONMapper, recordsOfAnAnswerLiveAsLongAsTheyAreHeld) {
+    json entries = json::array();
+    for (int64_t lp = 0; lp < 500; ++lp)
+        entries.push_back(with(mapEntry(lp), "/street",
+                               "Street number " + std::to_string(lp) + (lp % 2 ? std::string(60, '.') : "")));
+    auto mapping = MapResponse::fromJSON(envelope("map", entries, 500));
+    ASSERT_TRUE(mapping.record);
+
+    std::weak_ptr<MapEntry> watched = mapping.record->map->at(10);
+    std::weak_ptr<Location> watchedLocation = mapping.record->map->at(10)->location;
+    std::shared_ptr<MapEntry> kept = mapping.record->map->at(321);
+    mapping = {};
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(watchedLocation.expired());
+    EXPECT_EQ(kept->lp, 321);
+    EXPECT_EQ(kept->street, "Street number 321" + std::string(60, '.'));
+    EXPECT_EQ(kept->location->lat, "45.8");
+
+    std::weak_ptr<MapEntry> last = kept;
+    kept.reset();
+    EXPECT_TRUE(last.expired());
+}
+
+// Texts of records that come in great numbers are written back as they were read, numbers as
+// their texts.
+TEST(JSONMapper, shortTextFieldsWriteBackWhatTheyRead) {
+    const auto longStreet = std::string(100, 's');
+    const auto mapping = MapEntry::fromJSON(with(mapEntry(2), "/street", longStreet));
+    ASSERT_TRUE(mapping.record);
+    EXPECT_EQ(mapping.record->totdist, "12.4");
+    const auto written = mapping.record->toJSON();
+    EXPECT_EQ(written["street"], longStreet);
+    EXPECT_EQ(written["dateTime"], "2015-03-02 08:00:00");
+    EXPECT_EQ(written["totdist"], "12.4");
+    EXPECT_EQ(written["label"], "Parking");
 }
