@@ -108,8 +108,9 @@ TEST(BoundedFiles, aWriteThatWouldMakeTheDefaultsFileTooLargeIsRefusedAndTheFile
         const auto sizeBefore = fs::file_size(defaults.filePath());
 
         defaults.setObject(huge, c.key);
-        EXPECT_TRUE(logContains("User defaults " + defaults.filePath().string() + " not written: the value under " +
-                                c.key + " would make it larger than 4194304 bytes"));
+        EXPECT_TRUE(logContains("User defaults " + defaults.filePath().string() +
+                                " not written: the value under " + c.key +
+                                " would make it larger than 4194304 bytes"));
         EXPECT_EQ(fs::file_size(defaults.filePath()), sizeBefore);
         EXPECT_EQ(defaults.stringForKey(c.key), c.before) << "the refused value is not held either";
         EXPECT_FALSE(defaults.synchronize()) << "the refused write is reported";
@@ -133,9 +134,10 @@ TEST(BoundedFiles, onlyTheNewestCopiesMovedAsideAreKept) {
         ASSERT_TRUE(writeFileAtomically(file, "damaged " + std::to_string(n)));
         UserDefaults(domain).setObject(int64_t{n}, "Start");
     }
-    EXPECT_EQ(entriesStartingWith(file),
-              (std::vector<std::string>{domain + ".json", domain + ".json.corrupt-3", domain + ".json.corrupt-4",
-                                        domain + ".json.corrupt-5", domain + ".json.lock"}));
+    EXPECT_EQ(
+        entriesStartingWith(file),
+        (std::vector<std::string>{domain + ".json", domain + ".json.corrupt-3", domain + ".json.corrupt-4",
+                                  domain + ".json.corrupt-5", domain + ".json.lock"}));
     for (int n = 3; n <= 5; ++n)
         EXPECT_EQ(readFile(file.string() + ".corrupt-" + std::to_string(n)), "damaged " + std::to_string(n));
     EXPECT_EQ(UserDefaults(domain).integerForKey("Start"), 5);
@@ -177,8 +179,8 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
          },
          "Keychain item " + KeychainItem::pathForItem(item, group).string() + " cannot be stored: its lock " +
              keychainLock.string() + " cannot be taken: held by another process for more than 20 ms"},
-        {"defaults read", defaultsLock, [&](int) { return UserDefaults(domain).stringForKey("Kept") == "stored"; },
-         ""},
+        {"defaults read", defaultsLock,
+         [&](int) { return UserDefaults(domain).stringForKey("Kept") == "stored"; }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,9 +136,10 @@ TEST(PlantedEntries, anEntryInTheWrongShapeIsMovedAsideUnfollowedAndThePartWorks
          "a link where a socket belongs"},
         {"listener lock is a link", Part::Listener, std::string("run/") + kScheme + ".lock",
          Planted::LinkToNothing, "a link where a lock file belongs"},
-        {"listener lock is a folder", Part::Listener, std::string("run/") + kScheme + ".lock", Planted::Folder,
-         "a folder where a lock file belongs"},
-        {"run folder is a link", Part::Listener, "run", Planted::LinkToDecoyFolder, "a link where a folder belongs"},
+        {"listener lock is a folder", Part::Listener, std::string("run/") + kScheme + ".lock",
+         Planted::Folder, "a folder where a lock file belongs"},
+        {"run folder is a link", Part::Listener, "run", Planted::LinkToDecoyFolder,
+         "a link where a folder belongs"},
         {"run folder is a file", Part::Listener, "run", Planted::File, "a file where a folder belongs"},
         {"preferences folder is a link", Part::Defaults, "Preferences", Planted::LinkToDecoyFolder,
          "a link where a folder belongs"},
@@ -173,8 +174,9 @@ TEST(PlantedEntries, anEntryInTheWrongShapeIsMovedAsideUnfollowedAndThePartWorks
                 ADD_FAILURE() << "no listener: " << problem;
                 continue;
             }
-            auto sent = std::async(std::launch::async,
-                                   [] { return URLHandover::sendToRunningApplication(std::string(kScheme) + "://x"); });
+            auto sent = std::async(std::launch::async, [] {
+                return URLHandover::sendToRunningApplication(std::string(kScheme) + "://x");
+            });
             EXPECT_TRUE(ui.runUntil([&] { return !received.empty(); }, 10s));
             EXPECT_TRUE(sent.get());
             break;
@@ -206,7 +208,8 @@ TEST(PlantedEntries, aRunFolderThatCannotBeMadeIsAFailureNotAnotherRunningCopy) 
 
     URLListener::Failure failure = URLListener::Failure::None;
     std::string problem;
-    EXPECT_FALSE(URLListener::listen(kScheme, [](const std::string&) {}, failure, problem));
+    EXPECT_FALSE(URLListener::listen(
+        kScheme, [](const std::string&) {}, failure, problem));
     EXPECT_EQ(failure, URLListener::Failure::CannotListen);
     EXPECT_NE(problem.find(here.root.string()), std::string::npos) << problem;
     EXPECT_EQ(contentsOf(here.root), "a file where the data root belongs");

@@ -20,9 +20,10 @@ std::string liveAnswer(const std::string& street, const std::string& speed) {
     return R"({"total":1,"error":{"code":200,"description":"OK"},"live":{"datetime":"2026-12-14 10:00:00",)"
            R"("vehicles":{"vehicleId":1001,"name":"Van","registration":"ZG-1","mapLineColor":"#f80",)"
            R"("icon":"car"},"active":"1","speed":")" +
-           speed + R"(","powerSupply":"12.6","sig":"4","direction":"90","fuel":"40","fuelType":"l",)"
-                   R"("rpm":"2100","odometer":"120000","led":{"z1":"#f00","z3":"#0f0","z4":"#00f","z6":"#fff",)"
-                   R"("z8":"#000","z14":"#f80","z23":"#888","z28":"#123","z33":"#abc"},"street":")" +
+           speed +
+           R"(","powerSupply":"12.6","sig":"4","direction":"90","fuel":"40","fuelType":"l",)"
+           R"("rpm":"2100","odometer":"120000","led":{"z1":"#f00","z3":"#0f0","z4":"#00f","z6":"#fff",)"
+           R"("z8":"#000","z14":"#f80","z23":"#888","z28":"#123","z33":"#abc"},"street":")" +
            street + R"(","temp":"21","location":{"lat":"45.81","lon":"15.98"}}})";
 }
 
@@ -83,8 +84,8 @@ TEST_F(WidgetCacheSize, aRecordTooLargeToCacheLeavesTheLastOneAndTheNextOrdinary
         EXPECT_EQ(widget->live()->street, "Main Street");
         finish();
     }
-    EXPECT_EQ(defaultsEntries(file), (std::vector<std::string>{file.filename().string(),
-                                                                file.filename().string() + ".lock"}));
+    EXPECT_EQ(defaultsEntries(file),
+              (std::vector<std::string>{file.filename().string(), file.filename().string() + ".lock"}));
 }
 
 } // namespace
