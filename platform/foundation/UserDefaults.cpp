@@ -269,7 +269,11 @@ struct UserDefaults::State {
         Json contents;
         FileIdentity identity;
         const bool loaded = load(*folder, true, contents, identity);
-        values = contents;
+        // What the file holds under the key, for a change that is refused below.
+        std::optional<Json> stored;
+        if (const auto it = contents.find(key); it != contents.end())
+            stored = *it;
+        values = std::move(contents);
         seen = identity;
         applyPending();
         readFailed = !loaded;
@@ -285,8 +289,10 @@ struct UserDefaults::State {
                           " would make it larger than " + std::to_string(kMaximumDomainSize) +
                           " bytes; the file keeps its values";
             Log::write(lastProblem);
-            values = std::move(contents);
-            applyPending();
+            if (stored)
+                values[key] = std::move(*stored);
+            else
+                values.erase(key);
             if (pending.empty())
                 return false;
             text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
