@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -179,6 +180,37 @@ int lockWithin(int fd, double limit) {
     ::timer_delete(timer);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return result;
+}
+
+// Locks found held through a whole wait, by file, with when that wait ended. For a while after,
+// an access tries such a lock once without waiting, so a holder that hangs delays one access
+// rather than each of those that follow one another (a start reads and writes several times).
+constexpr auto kHeldLockMemory = std::chrono::seconds(10);
+
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, std::chrono::steady_clock::time_point> timedOut;
+};
+
+HeldLocks& heldLocks() {
+    static HeldLocks held;
+    return held;
+}
+
+bool recentlyFoundHeld(const struct stat& st) {
+    auto& held = heldLocks();
+    std::lock_guard lock(held.mutex);
+    const auto it = held.timedOut.find({st.st_dev, st.st_ino});
+    return it != held.timedOut.end() && std::chrono::steady_clock::now() - it->second < kHeldLockMemory;
+}
+
+void noteLockWait(const struct stat& st, bool timedOut) {
+    auto& held = heldLocks();
+    std::lock_guard lock(held.mutex);
+    if (timedOut)
+        held.timedOut[{st.st_dev, st.st_ino}] = std::chrono::steady_clock::now();
+    else
+        held.timedOut.erase({st.st_dev, st.st_ino});
 }
 
 } // namespace
@@ -439,13 +471,19 @@ std::optional<FileDescriptor> PrivateDirectory::lock(const std::string& name, bo
     }
     if (!checkOwnAndPrivate(fd.get(), st, 0600, false, problem))
         return std::nullopt;
-    const double limit = wait ? lockWaitLimit() : 0.0;
-    if (const int error = lockWithin(fd.get(), limit); error != 0) {
+    const bool waitAtAll = wait && !recentlyFoundHeld(st);
+    const double limit = waitAtAll ? lockWaitLimit() : 0.0;
+    const int error = lockWithin(fd.get(), limit);
+    if (wait && (error == 0 || (waitAtAll && error == EWOULDBLOCK)))
+        noteLockWait(st, error != 0);
+    if (error != 0) {
         if (error != EWOULDBLOCK)
             problem = errorText(error);
-        else if (wait)
+        else if (waitAtAll)
             problem = std::string(kLockHeldElsewhere) + " for more than " +
                       std::to_string(int(limit * 1000)) + " ms";
+        else if (wait)
+            problem = std::string(kLockHeldElsewhere) + ", as at the last wait for it";
         else
             problem = kLockHeldElsewhere;
         return std::nullopt;

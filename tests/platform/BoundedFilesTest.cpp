@@ -157,7 +157,7 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
     struct Case {
         const char* name;
         fs::path lock;
-        // The access; true when it did what it was asked.
+        // The access (attempts 0 and 1 while the lock is held); true when it did what it was asked.
         std::function<bool(int attempt)> access;
         // What the log says when it fails; empty for an access that needs no lock.
         std::string failure;
@@ -197,10 +197,18 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
             continue;
         }
         EXPECT_EQ(whileHeld.get(), c.failure.empty());
-        if (!c.failure.empty())
+        if (!c.failure.empty()) {
             EXPECT_TRUE(logContains(c.failure));
+            // Found held through a whole wait, the lock is tried once by the accesses that soon
+            // follow, so a holder that hangs delays one of them, not each.
+            Log::clearCapture();
+            EXPECT_FALSE(c.access(1));
+            EXPECT_TRUE(logContains(c.lock.string() +
+                                    " cannot be taken: held by another process, as at the last "
+                                    "wait for it"));
+        }
 
         holder.release();
-        EXPECT_TRUE(c.access(1)) << "the next access after the release";
+        EXPECT_TRUE(c.access(2)) << "the next access after the release";
     }
 }
