@@ -63,7 +63,8 @@ public:
     // descriptor goes. A link, folder or anything but a plain file in the lock's place is moved
     // aside (logged) and the lock made anew. A lock that another process holds fails with the
     // problem kLockHeldElsewhere: at once without wait, else when it is still held after
-    // lockWaitLimit() seconds, so a process that holds it for long stops one access, not all.
+    // lockWaitLimit() seconds, so a process that holds it for long stops one access, not all. A
+    // lock found held through a whole wait is then tried once, without waiting, for some seconds.
     std::optional<FileDescriptor> lock(const std::string& name, bool wait, std::string& problem) const;
     static constexpr const char* kLockHeldElsewhere = "held by another process";
     static double lockWaitLimit();
