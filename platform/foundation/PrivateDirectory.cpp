@@ -1,14 +1,22 @@
 #include "platform/foundation/PrivateDirectory.h"
 
 #include "platform/foundation/DataRoot.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -88,7 +96,132 @@ std::string randomSuffix() {
     return suffix;
 }
 
+// What an entry that is not what it must be is, for the log.
+std::string whatItIs(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return "a link";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISREG(st.st_mode))
+        return "a file";
+    return "neither a file nor a folder";
+}
+
+std::atomic<double>& lockWaitLimitSeconds() {
+    static std::atomic<double> limit{PrivateDirectory::kDefaultLockWaitLimit};
+    return limit;
+}
+
+// The signal that ends a wait for a lock: it only interrupts the wait, so its handler does nothing.
+int lockTimerSignal() {
+    static const int signal = [] {
+        const int chosen = SIGRTMIN + 3;
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no restart: the wait must return
+        ::sigaction(chosen, &action, nullptr);
+        return chosen;
+    }();
+    return signal;
+}
+
+// Takes the lock, waiting at most the limit: a timer of this thread interrupts the wait, and
+// again every few milliseconds after, so an interruption that came just before the wait began
+// is not missed. The kernel queues the waiters, so a process that takes the lock often does not
+// starve one that waits. Returns 0, or the error (EWOULDBLOCK when the time is up).
+int lockWithin(int fd, double limit) {
+    if (limit <= 0.0) {
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EINTR)
+                return errno;
+        }
+        return 0;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return errno;
+    const int signal = lockTimerSignal();
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+    event._sigev_un._tid = static_cast<pid_t>(::gettid());
+    timer_t timer{};
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return errno;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigset_t previous;
+    pthread_sigmask(SIG_UNBLOCK, &only, &previous);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    itimerspec interval{};
+    interval.it_value.tv_sec = time_t(limit);
+    interval.it_value.tv_nsec = long((limit - double(time_t(limit))) * 1e9);
+    if (interval.it_value.tv_sec == 0 && interval.it_value.tv_nsec == 0)
+        interval.it_value.tv_nsec = 1;
+    interval.it_interval.tv_nsec = 5 * 1000 * 1000;
+    int result = 0;
+    if (::timer_settime(timer, 0, &interval, nullptr) != 0) {
+        result = errno;
+    } else {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                result = errno;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                result = EWOULDBLOCK;
+                break;
+            }
+        }
+    }
+    ::timer_delete(timer);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+}
+
+// Locks found held through a whole wait, by file, with when that wait ended. For a while after,
+// an access tries such a lock once without waiting, so a holder that hangs delays one access
+// rather than each of those that follow one another (a start reads and writes several times).
+constexpr auto kHeldLockMemory = std::chrono::seconds(10);
+
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, std::chrono::steady_clock::time_point> timedOut;
+};
+
+HeldLocks& heldLocks() {
+    static HeldLocks held;
+    return held;
+}
+
+bool recentlyFoundHeld(const struct stat& st) {
+    auto& held = heldLocks();
+    std::lock_guard lock(held.mutex);
+    const auto it = held.timedOut.find({st.st_dev, st.st_ino});
+    return it != held.timedOut.end() && std::chrono::steady_clock::now() - it->second < kHeldLockMemory;
+}
+
+void noteLockWait(const struct stat& st, bool timedOut) {
+    auto& held = heldLocks();
+    std::lock_guard lock(held.mutex);
+    if (timedOut)
+        held.timedOut[{st.st_dev, st.st_ino}] = std::chrono::steady_clock::now();
+    else
+        held.timedOut.erase({st.st_dev, st.st_ino});
+}
+
 } // namespace
+
+double PrivateDirectory::lockWaitLimit() {
+    return lockWaitLimitSeconds().load();
+}
+
+void PrivateDirectory::setLockWaitLimit(double seconds) {
+    lockWaitLimitSeconds().store(seconds);
+}
 
 std::optional<std::filesystem::path> PrivateDirectory::relativeToDataRoot(const std::filesystem::path& path) {
     auto root = dataRoot().lexically_normal();
@@ -115,6 +248,16 @@ std::optional<std::filesystem::path> PrivateDirectory::relativeToDataRoot(const 
 
 std::optional<PrivateDirectory> PrivateDirectory::open(const std::filesystem::path& relative, bool create,
                                                        std::string& problem) {
+    return open(relative, create, false, problem);
+}
+
+std::optional<PrivateDirectory> PrivateDirectory::openRepairing(const std::filesystem::path& relative,
+                                                                std::string& problem) {
+    return open(relative, true, true, problem);
+}
+
+std::optional<PrivateDirectory> PrivateDirectory::open(const std::filesystem::path& relative, bool create,
+                                                       bool repair, std::string& problem) {
     problem.clear();
     const auto root = dataRoot();
     std::filesystem::path path = root;
@@ -150,6 +293,21 @@ std::optional<PrivateDirectory> PrivateDirectory::open(const std::filesystem::pa
         }
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int fd = ::openat(current.get(), name.c_str(), flags);
+        if (fd < 0 && repair && (errno == ELOOP || errno == ENOTDIR)) {
+            const int error = errno;
+            struct stat entry {};
+            if (::fstatat(current.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(entry.st_mode)) {
+                const PrivateDirectory parent(FileDescriptor(::dup(current.get())), path.parent_path());
+                std::string why;
+                if (!parent.moveDamagedAside(name, whatItIs(entry) + " where a folder belongs", why)) {
+                    problem = path.string() + ": " + openFailure(current.get(), name, error) +
+                              " and cannot be moved aside: " + why;
+                    return std::nullopt;
+                }
+            }
+            errno = ENOENT;
+        }
         if (fd < 0 && errno == ENOENT && create) {
             if (::mkdirat(current.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
                 problem = path.string() + ": " + errorText(errno);
@@ -238,8 +396,11 @@ PrivateFileRead PrivateDirectory::read(const std::string& name, size_t limit, Lo
 bool PrivateDirectory::writeAtomically(const std::string& name, const std::string& contents,
                                        std::string& problem) const {
     if (auto st = status(name); st && S_ISDIR(st->st_mode)) {
-        problem = "a folder is in its place";
-        return false;
+        std::string why;
+        if (!moveDamagedAside(name, "a folder where a file belongs", why)) {
+            problem = "a folder is in its place and cannot be moved aside: " + why;
+            return false;
+        }
     }
     std::string temp;
     int fd = -1;
@@ -276,27 +437,55 @@ bool PrivateDirectory::writeAtomically(const std::string& name, const std::strin
 
 std::optional<FileDescriptor> PrivateDirectory::lock(const std::string& name, bool wait,
                                                      std::string& problem) const {
-    FileDescriptor fd(::openat(m_fd.get(), name.c_str(),
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-    if (!fd) {
-        problem = openFailure(m_fd.get(), name, errno);
-        return std::nullopt;
+    FileDescriptor fd;
+    // A second try only after something in the lock's place was moved aside.
+    for (int attempt = 0; attempt < 2 && !fd; ++attempt) {
+        fd =
+            FileDescriptor(::openat(m_fd.get(), name.c_str(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        const int error = errno;
+        struct stat st {};
+        if (fd && ::fstat(fd.get(), &st) != 0) {
+            problem = errorText(errno);
+            return std::nullopt;
+        }
+        if (fd && S_ISREG(st.st_mode))
+            break;
+        if (!fd &&
+            (::fstatat(m_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))) {
+            problem = errorText(error);
+            return std::nullopt;
+        }
+        fd.reset();
+        std::string why;
+        if (attempt > 0 || !moveDamagedAside(name, whatItIs(st) + " where a lock file belongs", why)) {
+            problem = (attempt > 0 ? "it is not a plain file" : whatItIs(st) + " is in its place") +
+                      (why.empty() ? std::string() : " and cannot be moved aside: " + why);
+            return std::nullopt;
+        }
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         problem = errorText(errno);
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        problem = "it is not a plain file";
-        return std::nullopt;
-    }
     if (!checkOwnAndPrivate(fd.get(), st, 0600, false, problem))
         return std::nullopt;
-    while (::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        if (errno == EINTR)
-            continue;
-        problem = errno == EWOULDBLOCK ? kLockHeldElsewhere : errorText(errno);
+    const bool waitAtAll = wait && !recentlyFoundHeld(st);
+    const double limit = waitAtAll ? lockWaitLimit() : 0.0;
+    const int error = lockWithin(fd.get(), limit);
+    if (wait && (error == 0 || (waitAtAll && error == EWOULDBLOCK)))
+        noteLockWait(st, error != 0);
+    if (error != 0) {
+        if (error != EWOULDBLOCK)
+            problem = errorText(error);
+        else if (waitAtAll)
+            problem = std::string(kLockHeldElsewhere) + " for more than " +
+                      std::to_string(int(limit * 1000)) + " ms";
+        else if (wait)
+            problem = std::string(kLockHeldElsewhere) + ", as at the last wait for it";
+        else
+            problem = kLockHeldElsewhere;
         return std::nullopt;
     }
     return fd;
@@ -309,24 +498,81 @@ std::optional<struct stat> PrivateDirectory::status(const std::string& name) con
     return st;
 }
 
+std::vector<std::pair<unsigned long, bool>> PrivateDirectory::asideNumbers(const std::string& name,
+                                                                           const std::string& suffix) const {
+    std::vector<std::pair<unsigned long, bool>> numbers;
+    const int fd = ::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return numbers;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return numbers;
+    }
+    const std::string prefix = name + suffix;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = entryName.substr(prefix.size());
+        if (digits.size() > 9 || digits.front() == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const auto st = status(entryName);
+        numbers.emplace_back(std::stoul(digits), st && S_ISDIR(st->st_mode));
+    }
+    ::closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 std::optional<std::string> PrivateDirectory::moveAside(const std::string& name, const std::string& suffix,
                                                        std::string& problem) const {
-    for (int n = 1; n < 10000; ++n) {
+    // One above the newest, so the numbers tell the order in which entries went aside.
+    const auto before = asideNumbers(name, suffix);
+    const unsigned long first = before.empty() ? 1 : before.back().first + 1;
+    std::optional<std::string> moved;
+    for (unsigned long n = first; n < first + 10000 && !moved; ++n) {
         const std::string aside = name + suffix + std::to_string(n);
-        if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0)
-            return aside;
+        if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = aside;
+            break;
+        }
         if (errno == EEXIST)
             continue;
         if (errno == EINVAL) { // a file system without the no-replace rename
             if (status(aside))
                 continue;
-            if (::renameat(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str()) == 0)
-                return aside;
+            if (::renameat(m_fd.get(), name.c_str(), m_fd.get(), aside.c_str()) == 0) {
+                moved = aside;
+                break;
+            }
         }
-        break;
+        problem = errorText(errno);
+        return std::nullopt;
     }
-    problem = errorText(errno);
-    return std::nullopt;
+    if (!moved) {
+        problem = "no free name to move it to";
+        return std::nullopt;
+    }
+    // Entries aside are kept for a person to look at, not without end.
+    std::vector<unsigned long> files;
+    for (const auto& [number, isFolder] : asideNumbers(name, suffix))
+        if (!isFolder)
+            files.push_back(number);
+    for (size_t i = 0; i + kAsideKept < files.size(); ++i)
+        ::unlinkat(m_fd.get(), (name + suffix + std::to_string(files[i])).c_str(), 0);
+    return moved;
+}
+
+bool PrivateDirectory::moveDamagedAside(const std::string& name, const std::string& why,
+                                        std::string& problem) const {
+    const auto aside = moveAside(name, ".damaged-", problem);
+    if (!aside)
+        return false;
+    Log::write(pathOf(name).string() + " was " + why + "; moved aside to " + pathOf(*aside).string() +
+               " and made anew");
+    return true;
 }
 
 bool PrivateDirectory::remove(const std::string& name, std::string& problem) const {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -28,7 +30,8 @@ struct PrivateFileRead {
 // descriptor one name at a time without following links, and its files are read, written and
 // locked relative to it, so no link planted under the data root can send a read or a write
 // elsewhere. Every folder and file it passes is checked to be the user's own and made private.
-// Failures come back as a short problem text; nothing here logs.
+// Failures come back as a short problem text; the only lines logged here say that an entry that
+// was not what it must be (a link, a folder where a file belongs) was moved aside.
 class PrivateDirectory {
 public:
     // Opens the folder at the path relative to the data root (empty for the data root itself).
@@ -37,6 +40,10 @@ public:
     // a folder of the user that others may use is made 0700.
     static std::optional<PrivateDirectory> open(const std::filesystem::path& relative, bool create,
                                                 std::string& problem);
+    // As open with create, for a folder that is ours alone: a name on the way that is a link or
+    // not a folder is moved aside (never followed; logged) and a folder made in its place.
+    static std::optional<PrivateDirectory> openRepairing(const std::filesystem::path& relative,
+                                                         std::string& problem);
     // The path relative to the data root when the path lies under it.
     static std::optional<std::filesystem::path> relativeToDataRoot(const std::filesystem::path& path);
 
@@ -50,19 +57,31 @@ public:
     PrivateFileRead read(const std::string& name, size_t limit, LooseMode looseMode) const;
     // Replaces the file as a whole or not at all: a temporary file (0600) in this folder, written,
     // flushed to disk and renamed over the name. A link in the name's place is replaced, never
-    // written through; a folder in its place fails.
+    // written through; a folder in its place is moved aside (logged) first.
     bool writeAtomically(const std::string& name, const std::string& contents, std::string& problem) const;
     // Takes the exclusive advisory lock of the named lock file, made when missing; held until the
-    // descriptor goes. Without wait, a lock that another process holds fails with the problem
-    // kLockHeldElsewhere.
+    // descriptor goes. A link, folder or anything but a plain file in the lock's place is moved
+    // aside (logged) and the lock made anew. A lock that another process holds fails with the
+    // problem kLockHeldElsewhere: at once without wait, else when it is still held after
+    // lockWaitLimit() seconds, so a process that holds it for long stops one access, not all. A
+    // lock found held through a whole wait is then tried once, without waiting, for some seconds.
     std::optional<FileDescriptor> lock(const std::string& name, bool wait, std::string& problem) const;
     static constexpr const char* kLockHeldElsewhere = "held by another process";
+    static double lockWaitLimit();
+    // For the whole process (tests make it short); 0 waits not at all.
+    static void setLockWaitLimit(double seconds);
+    static constexpr double kDefaultLockWaitLimit = 2.0;
     // The entry's status, of a link itself rather than what it points to; nothing when missing.
     std::optional<struct stat> status(const std::string& name) const;
-    // Renames the entry, whatever it is, to the first free name of name + suffix + 1, 2...;
-    // the new name, or nothing.
+    // Renames the entry, whatever it is, to name + suffix + a number one above those already
+    // aside (1 for the first); the new name, or nothing. Of the files and links aside under that
+    // name and suffix only the newest kAsideKept stay; folders aside are never removed.
     std::optional<std::string> moveAside(const std::string& name, const std::string& suffix,
                                          std::string& problem) const;
+    static constexpr size_t kAsideKept = 3;
+    // Moves an entry of ours that is not what it must be (why says what it is) aside, to be made
+    // anew by the caller, and logs where it went; false (with the problem) when it cannot be.
+    bool moveDamagedAside(const std::string& name, const std::string& why, std::string& problem) const;
     // Removes a file or link (not a folder); true also when nothing had that name.
     bool remove(const std::string& name, std::string& problem) const;
     // A path naming the entry through this folder's descriptor, for calls that take only a path
@@ -70,6 +89,12 @@ public:
     std::string descriptorPath(const std::string& name) const;
 
 private:
+    static std::optional<PrivateDirectory> open(const std::filesystem::path& relative, bool create,
+                                                bool repair, std::string& problem);
+    // The numbers of the entries aside under name + suffix, with whether each is a folder.
+    std::vector<std::pair<unsigned long, bool>> asideNumbers(const std::string& name,
+                                                             const std::string& suffix) const;
+
     PrivateDirectory(FileDescriptor fd, std::filesystem::path path)
         : m_fd(std::move(fd)), m_path(std::move(path)) {}
 

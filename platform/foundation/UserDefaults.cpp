@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -147,6 +148,8 @@ struct UserDefaults::State {
     // nothing for a removal.
     std::map<std::string, std::optional<Json>> pending;
     bool readFailed = false;
+    // A change was dropped because it would make the file too large; synchronize reports it once.
+    bool writeRefused = false;
     // The last problem logged, so a folder that stays unusable is not logged on every read.
     std::string lastProblem;
 
@@ -226,20 +229,21 @@ struct UserDefaults::State {
         }
         if (seen && *seen == identityOf(*folder, fileName))
             return;
-        // The lock keeps a file that another process is writing from being moved aside; without
-        // it the file is still read (writes replace it whole), but nothing is moved.
-        const auto lock = folder->lock(lockName, true, problem);
-        if (!lock)
+        // The lock keeps a file that another process is writing from being moved aside. A read
+        // does not wait for it: writes replace the file whole, so it is read all the same, and a
+        // damaged file is moved aside by a later read or write that holds the lock.
+        const auto lock = folder->lock(lockName, false, problem);
+        if (!lock && problem != PrivateDirectory::kLockHeldElsewhere)
             report("User defaults " + path.string() + " read without its lock " +
                    folder->pathOf(lockName).string() + ": " + problem);
-        else
+        else if (lock)
             lastProblem.clear();
         Json contents;
         FileIdentity identity;
         readFailed = !load(*folder, bool(lock), contents, identity);
         values = std::move(contents);
         seen = identity;
-        if (!lock)
+        if (!lock && readFailed)
             seen.reset();
         applyPending();
     }
@@ -248,6 +252,7 @@ struct UserDefaults::State {
     // back (the caller holds the mutex). Without the lock nothing is written.
     bool update(const std::string& key, const std::optional<Json>& value) {
         pending[key] = value;
+        writeRefused = false;
         const auto failed = [&](const std::string& problem) {
             applyPending();
             lastProblem = "User defaults " + path.string() + " not written: " + problem;
@@ -255,7 +260,7 @@ struct UserDefaults::State {
             return false;
         };
         std::string problem;
-        const auto folder = PrivateDirectory::open(kPreferencesFolder, true, problem);
+        const auto folder = PrivateDirectory::openRepairing(kPreferencesFolder, problem);
         if (!folder)
             return failed(problem);
         const auto lock = folder->lock(lockName, true, problem);
@@ -264,19 +269,43 @@ struct UserDefaults::State {
         Json contents;
         FileIdentity identity;
         const bool loaded = load(*folder, true, contents, identity);
+        // What the file holds under the key, for a change that is refused below.
+        std::optional<Json> stored;
+        if (const auto it = contents.find(key); it != contents.end())
+            stored = *it;
         values = std::move(contents);
         seen = identity;
         applyPending();
         readFailed = !loaded;
         if (!loaded)
             return false; // never overwrite a file that could not be moved aside
-        const std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (text.size() > kMaximumDomainSize) {
+            // A file that a read would refuse is never written: the change is dropped and the
+            // file keeps what it held.
+            pending.erase(key);
+            writeRefused = true;
+            lastProblem = "User defaults " + path.string() + " not written: the value under " + key +
+                          " would make it larger than " + std::to_string(kMaximumDomainSize) +
+                          " bytes; the file keeps its values";
+            Log::write(lastProblem);
+            if (stored)
+                values[key] = std::move(*stored);
+            else
+                values.erase(key);
+            if (pending.empty())
+                return false;
+            text = values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            if (text.size() > kMaximumDomainSize)
+                return false;
+        }
         if (!folder->writeAtomically(fileName, text, problem))
             return failed(problem);
         pending.clear();
-        lastProblem.clear();
+        if (!writeRefused)
+            lastProblem.clear();
         seen = identityOf(*folder, fileName);
-        return true;
+        return !writeRefused;
     }
 };
 
@@ -360,9 +389,10 @@ bool UserDefaults::synchronize() {
         const auto last = *m_state->pending.rbegin();
         return m_state->update(last.first, last.second);
     }
+    const bool refused = std::exchange(m_state->writeRefused, false);
     m_state->seen.reset();
     m_state->refreshIfChanged();
-    return !m_state->readFailed;
+    return !m_state->readFailed && !refused;
 }
 
 } // namespace platform

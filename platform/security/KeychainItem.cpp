@@ -142,7 +142,7 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
     // Without the group's lock the item is not written: another program's change could be undone.
     const auto path = pathForItem(m_identifier, m_accessGroup);
     std::string problem;
-    const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), true, problem);
+    const auto folder = PrivateDirectory::openRepairing(groupFolder(m_accessGroup), problem);
     const auto lock = folder ? folder->lock(kLockName, true, problem) : std::nullopt;
     if (!lock) {
         Log::write("Keychain item " + path.string() + " cannot be stored: " +

@@ -211,8 +211,16 @@ int applicationMain(int argc, char** argv,
 
     std::unique_ptr<URLListener> listener;
     if (!scheme.empty()) {
+        URLListener::Failure failure = URLListener::Failure::None;
+        std::string problem;
         listener = URLListener::listen(
-            scheme, [](const std::string& url) { Application::sharedApplication().handleOpenURL(url); });
+            scheme, [](const std::string& url) { Application::sharedApplication().handleOpenURL(url); },
+            failure, problem);
+        if (failure == URLListener::Failure::CannotListen) {
+            // No other process is there to take the URL, and waiting would not make the socket.
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+            return 1;
+        }
         if (!listener) {
             // Another process of the scheme runs: hand it the URL (or just bring it to the front).
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

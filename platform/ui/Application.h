@@ -88,7 +88,8 @@ private:
 // The executable's main: makes the delegate, and (when the information names a URL scheme) takes
 // the scheme's socket so that other processes can hand it URLs; when another process of the
 // scheme runs already, hands the launch URL to it (or, with none, says on standard error that the
-// running one comes to the front) and returns. Otherwise launches the application with the first
+// running one comes to the front) and returns; when the socket cannot be made, says what and where
+// on standard error and returns 1 at once. Otherwise launches the application with the first
 // URL of the scheme among the arguments, runs the main run loop until terminate (or SIGINT/SIGTERM;
 // SIGUSR1 and SIGUSR2 send it to the background and back) and returns 0. "--device NAME" applies a
 // device profile; any other argument, or an unknown profile, prints the usage line on standard

@@ -38,42 +38,75 @@ bool sameUser(int fd) {
 
 std::unique_ptr<URLListener> URLListener::listen(const std::string& scheme,
                                                  std::function<void(const std::string&)> onURL) {
-    const auto valid = URLHandover::schemeOfURL(scheme + ":");
-    if (!valid)
-        return nullptr;
+    Failure failure = Failure::None;
     std::string problem;
-    auto folder = PrivateDirectory::open(URLHandover::kRunFolder, true, problem);
+    auto listener = listen(scheme, std::move(onURL), failure, problem);
+    if (failure == Failure::CannotListen)
+        Log::write(problem);
+    return listener;
+}
+
+std::unique_ptr<URLListener> URLListener::listen(const std::string& scheme,
+                                                 std::function<void(const std::string&)> onURL,
+                                                 Failure& failure, std::string& problem) {
+    failure = Failure::CannotListen;
+    problem.clear();
+    const auto valid = URLHandover::schemeOfURL(scheme + ":");
+    if (!valid) {
+        problem = "Cannot listen for URLs of \"" + scheme + "\": not a scheme";
+        return nullptr;
+    }
+    const std::string cannot = "Cannot listen for URLs of \"" + *valid + "\": ";
+    std::string why;
+    auto folder = PrivateDirectory::openRepairing(URLHandover::kRunFolder, why);
     if (!folder) {
-        Log::write("Cannot listen for URLs of \"" + *valid + "\": " + problem);
+        problem = cannot + why;
         return nullptr;
     }
     std::unique_ptr<URLListener> listener(new URLListener());
     listener->m_scheme = *valid;
     listener->m_onURL = std::move(onURL);
     const std::string lockName = *valid + ".lock";
-    auto lock = folder->lock(lockName, false, problem);
+    auto lock = folder->lock(lockName, false, why);
     if (!lock) {
-        if (problem != PrivateDirectory::kLockHeldElsewhere)
-            Log::write("Cannot listen for URLs of \"" + *valid + "\": the lock " +
-                       folder->pathOf(lockName).string() + " cannot be taken: " + problem);
-        return nullptr; // else another process of the scheme is the running application
+        if (why == PrivateDirectory::kLockHeldElsewhere) {
+            failure = Failure::HeldElsewhere; // another process of the scheme is the running application
+            return nullptr;
+        }
+        problem = cannot + "the lock " + folder->pathOf(lockName).string() + " cannot be taken: " + why;
+        return nullptr;
     }
     listener->m_lock = std::move(*lock);
     listener->m_socketName = URLHandover::socketPath(*valid).filename().string();
+    const auto socketPath = folder->pathOf(listener->m_socketName).string();
     // Bound through the folder's descriptor, so a link in the folder's place cannot move it.
     const std::string bindPath = folder->descriptorPath(listener->m_socketName);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (bindPath.size() >= sizeof address.sun_path) {
-        Log::write("The URL socket path is too long: " + bindPath);
+        problem = cannot + "the socket path is too long: " + bindPath;
         return nullptr;
     }
     std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
-    folder->remove(listener->m_socketName, problem); // left behind by a process that ended abruptly
+    // With the lock held, a socket in its place was left by a process that ended abruptly;
+    // anything else there is not ours to bind over.
+    if (const auto entry = folder->status(listener->m_socketName)) {
+        const bool removed =
+            S_ISSOCK(entry->st_mode)
+                ? folder->remove(listener->m_socketName, why)
+                : folder->moveDamagedAside(listener->m_socketName,
+                                           S_ISDIR(entry->st_mode)   ? "a folder where a socket belongs"
+                                           : S_ISLNK(entry->st_mode) ? "a link where a socket belongs"
+                                                                     : "a file where a socket belongs",
+                                           why);
+        if (!removed) {
+            problem = cannot + socketPath + " is in the way: " + why;
+            return nullptr;
+        }
+    }
     listener->m_runFolder = std::move(folder);
     const auto failed = [&] {
-        Log::write("Could not listen for URLs on " + URLHandover::socketPath(*valid).string() + ": " +
-                   std::strerror(errno));
+        problem = cannot + socketPath + ": " + std::strerror(errno);
         return nullptr;
     };
     listener->m_listen = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -87,6 +120,7 @@ std::unique_ptr<URLListener> URLListener::listen(const std::string& scheme,
         return failed();
     listener->m_listenWatch =
         RunLoop::watchReadable(listener->m_listen.get(), [raw = listener.get()] { raw->acceptClients(); });
+    failure = Failure::None;
     return listener;
 }
 

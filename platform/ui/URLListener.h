@@ -22,10 +22,21 @@ namespace platform {
 // so a process that holds a connection or sends its line a byte at a time delays no other.
 class URLListener {
 public:
-    // Nothing when another process listens for the scheme already, or the socket cannot be made.
-    // Made and ended on the main thread.
+    // Nothing when another process listens for the scheme already, or the socket cannot be made
+    // (logged). Made and ended on the main thread.
     static std::unique_ptr<URLListener> listen(const std::string& scheme,
                                                std::function<void(const std::string& url)> onURL);
+    // Why listen gave nothing.
+    enum class Failure {
+        None,
+        HeldElsewhere, // another process holds the scheme's lock: it is the running application
+        CannotListen,  // the socket cannot be made; problem says what and where (not logged)
+    };
+    // Entries of the run folder that are not what they must be (a link or folder at the lock or
+    // the socket, the folder itself a link or a file) are moved aside and made anew, logged.
+    static std::unique_ptr<URLListener> listen(const std::string& scheme,
+                                               std::function<void(const std::string& url)> onURL,
+                                               Failure& failure, std::string& problem);
     ~URLListener();
     URLListener(const URLListener&) = delete;
     URLListener& operator=(const URLListener&) = delete;

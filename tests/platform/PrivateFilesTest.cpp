@@ -91,22 +91,23 @@ TEST(PrivateFiles, aLinkedPreferencesFolderGetsNoWritesAndGivesNoValues) {
     fs::rename(preferences(), dataRoot() / "Preferences.real", error);
     fs::create_directory_symlink(decoy, preferences());
 
+    // The write moves the link aside and makes the folder anew; nothing goes where it points.
     UserDefaults defaults(domain);
     EXPECT_FALSE(defaults.objectForKey("WidgetVehicle"));
     defaults.setObject(int64_t{42}, "WidgetVehicle");
-    EXPECT_FALSE(defaults.synchronize()) << "a write that did not happen is not reported as done";
-    EXPECT_TRUE(logContains("not written"));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(logContains(preferences().string() + " was a link where a folder belongs; moved aside"));
     EXPECT_EQ(contentsOf(decoy / (domain + ".json")), "{\"WidgetVehicle\": 7}");
     EXPECT_FALSE(fs::exists(decoy / (domain + ".json.lock")));
-
-    // Once the folder is a real one again, the change that waited is stored there.
-    fs::remove(preferences());
-    fs::rename(dataRoot() / "Preferences.real", preferences(), error);
-    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(fs::is_symlink(preferences()));
     EXPECT_EQ(UserDefaults(domain).integerForKey("WidgetVehicle"), 42);
+
+    fs::remove_all(preferences());
+    fs::remove(preferences().string() + ".damaged-1");
+    fs::rename(dataRoot() / "Preferences.real", preferences(), error);
 }
 
-TEST(PrivateFiles, aDefaultsWriteThatCannotTakeItsLockFailsAndCreatesNothingElsewhere) {
+TEST(PrivateFiles, aLinkInTheDefaultsLocksPlaceIsMovedAsideAndCreatesNothingElsewhere) {
     const auto domain = freshDomain();
     const fs::path planted = dataRoot() / "elsewhere" / "created-through-a-link";
     fs::create_directories(preferences());
@@ -116,15 +117,11 @@ TEST(PrivateFiles, aDefaultsWriteThatCannotTakeItsLockFailsAndCreatesNothingElse
     UserDefaults defaults(domain);
     defaults.setObject(std::string("TermsAccepted"), "TermsAccepted");
     EXPECT_FALSE(fs::exists(planted)) << "the lock was made where the link points";
-    EXPECT_FALSE(fs::exists(defaults.filePath())) << "written without the lock";
-    EXPECT_FALSE(defaults.synchronize());
-    EXPECT_TRUE(logContains("not written"));
-    EXPECT_TRUE(logContains(lock.string()));
-
-    fs::remove(lock);
     EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(logContains(lock.string() + " was a link where a lock file belongs; moved aside"));
     EXPECT_EQ(UserDefaults(domain).stringForKey("TermsAccepted"), "TermsAccepted");
     EXPECT_FALSE(fs::is_symlink(lock));
+    EXPECT_TRUE(fs::is_symlink(lock.string() + ".damaged-1"));
 }
 
 TEST(PrivateFiles, wideFoldersAndFilesOfTheUserAreMadePrivate) {

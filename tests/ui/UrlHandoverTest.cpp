@@ -102,8 +102,8 @@ TEST_F(UrlHandoverTest, aLinkInTheListenersLockPlaceIsNeverFollowed) {
     const auto planted = dataRoot() / "created-through-a-link";
     const auto lock = URLHandover::runDirectory() / "uilinked.lock";
     std::filesystem::create_symlink(planted, lock);
-    EXPECT_FALSE(URLListener::listen("uilinked", [](const std::string&) {}));
-    EXPECT_FALSE(std::filesystem::exists(planted));
-    std::filesystem::remove(lock);
     EXPECT_TRUE(URLListener::listen("uilinked", [](const std::string&) {}));
+    EXPECT_FALSE(std::filesystem::exists(planted));
+    EXPECT_TRUE(std::filesystem::is_symlink(lock.string() + ".damaged-1"));
+    std::filesystem::remove(lock.string() + ".damaged-1");
 }

@@ -3,6 +3,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/URLHandover.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,11 @@ public:
     bool applicationDidFinishLaunchingWithOptions(platform::Application&,
                                                   const platform::LaunchOptions&) override {
         launched = true;
+        // Asked for by a test that must know when the application listens.
+        if (std::getenv("UI_RECEIVER_SAYS_LAUNCHED")) {
+            std::fputs("launched\n", stdout);
+            std::fflush(stdout);
+        }
         return true;
     }
 

@@ -233,7 +233,7 @@ TEST_F(KeychainItemTest, unsafeOrCorruptFilesReadAsNoItemWithoutLoggingTheSecret
 
 // The group folder, the lock and the item's place are where a planted link or folder would
 // redirect or lose the token.
-TEST_F(KeychainItemTest, aLinkedGroupFolderIsNeitherReadNorWritten) {
+TEST_F(KeychainItemTest, aLinkedGroupFolderIsNeitherReadNorWrittenButMovedAsideByAWrite) {
     storeSecret();
     const auto group = itemPath().parent_path();
     const auto decoy = platform::dataRoot() / ("decoy-" + m_id);
@@ -250,17 +250,20 @@ TEST_F(KeychainItemTest, aLinkedGroupFolderIsNeitherReadNorWritten) {
     KeychainItem item(m_id, kGroup);
     EXPECT_EQ(item.objectForKey(KeychainAttribute::ValueData), std::string());
     item.setObject("fresh", KeychainAttribute::ValueData);
-    EXPECT_TRUE(logMentions("cannot be stored"));
+    EXPECT_TRUE(logMentions(group.string() + " was a link where a folder belongs; moved aside"));
     EXPECT_FALSE(logMentions(kSecret));
     std::ifstream in(decoy / itemPath().filename(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), decoyItem);
     EXPECT_FALSE(std::filesystem::exists(decoy / ".lock"));
+    EXPECT_FALSE(std::filesystem::is_symlink(group));
+    EXPECT_EQ(KeychainItem(m_id, kGroup).objectForKey(KeychainAttribute::ValueData), "fresh");
 
-    std::filesystem::remove(group);
+    std::filesystem::remove_all(group);
+    std::filesystem::remove(group.string() + ".damaged-1");
     std::filesystem::remove_all(decoy);
 }
 
-TEST_F(KeychainItemTest, aWriteThatCannotTakeTheGroupsLockFailsAndSaysSo) {
+TEST_F(KeychainItemTest, aLinkInTheGroupsLockPlaceIsMovedAsideNotFollowed) {
     storeSecret();
     const auto lock = itemPath().parent_path() / ".lock";
     const auto planted = platform::dataRoot() / ("planted-" + m_id);
@@ -270,26 +273,25 @@ TEST_F(KeychainItemTest, aWriteThatCannotTakeTheGroupsLockFailsAndSaysSo) {
 
     KeychainItem(m_id, kGroup).setObject("replacement", KeychainAttribute::ValueData);
     EXPECT_FALSE(std::filesystem::exists(planted)) << "the lock was made where the link points";
-    EXPECT_EQ(KeychainItem(m_id, kGroup).objectForKey(KeychainAttribute::ValueData), kSecret);
-    EXPECT_TRUE(logMentions("cannot be stored"));
-    EXPECT_TRUE(logMentions(lock.string()));
+    EXPECT_EQ(KeychainItem(m_id, kGroup).objectForKey(KeychainAttribute::ValueData), "replacement");
+    EXPECT_TRUE(logMentions(lock.string() + " was a link where a lock file belongs; moved aside"));
+    EXPECT_TRUE(std::filesystem::is_symlink(lock.string() + ".damaged-1"));
 
-    // A logout still removes the token.
     KeychainItem(m_id, kGroup).resetKeychainItem();
     EXPECT_FALSE(std::filesystem::exists(itemPath()));
-    std::filesystem::remove(lock);
+    std::filesystem::remove(lock.string() + ".damaged-1");
 }
 
-TEST_F(KeychainItemTest, aTokenThatCannotBeStoredIsLoggedNamingTheItemsPath) {
+TEST_F(KeychainItemTest, aFolderInTheTokensPlaceIsMovedAsideAndTheTokenStored) {
     std::filesystem::create_directories(itemPath());
     platform::Log::clearCapture();
 
     KeychainItem(m_id, kGroup).setObject(kSecret, KeychainAttribute::ValueData);
-    EXPECT_TRUE(std::filesystem::is_directory(itemPath()));
-    EXPECT_TRUE(
-        logMentions("Keychain item " + itemPath().string() + " cannot be stored: a folder is in its place"));
+    EXPECT_TRUE(std::filesystem::is_directory(itemPath().string() + ".damaged-1"));
+    EXPECT_TRUE(logMentions(itemPath().string() + " was a folder where a file belongs; moved aside"));
     EXPECT_FALSE(logMentions(kSecret));
-    std::filesystem::remove(itemPath());
+    EXPECT_EQ(KeychainItem(m_id, kGroup).objectForKey(KeychainAttribute::ValueData), kSecret);
+    std::filesystem::remove(itemPath().string() + ".damaged-1");
 }
 
 // Runs the body in a child process and returns its exit status (0 when it succeeded).
