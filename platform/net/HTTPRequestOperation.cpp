@@ -105,6 +105,10 @@ void HTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, F
 void HTTPRequestOperation::start() {
     if (m_started.exchange(true))
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_inFlight = RequestsInFlight::mark();
+    }
     NetworkActivityIndicatorManager::sharedManager().incrementActivityCount();
     NetworkThread::shared().startTransfer(shared_from_this());
 }
@@ -118,14 +122,18 @@ void HTTPRequestOperation::cancel() {
 
 void HTTPRequestOperation::finish(Result result) {
     const bool failed = result.error != nullptr;
+    std::shared_ptr<const RequestsInFlight::Mark> inFlight;
     {
         std::lock_guard lock(m_mutex);
         m_result = std::move(result);
         m_cancelled = m_result.cancelled;
+        inFlight = std::move(m_inFlight);
     }
     m_finished = true;
     NetworkActivityIndicatorManager::sharedManager().decrementActivityCount();
-    dispatchMain([self = shared_from_this(), failed] {
+    // The mark goes with the callback: the request stops counting once the callback has run (or
+    // once the main queue drops it).
+    dispatchMain([self = shared_from_this(), failed, inFlight = std::move(inFlight)] {
         // Taken out first, so what the callbacks hold is released once they have run.
         auto success = std::move(self->m_success);
         auto failure = std::move(self->m_failure);

@@ -3,6 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/HTTPResponseSerializer.h"
 #include "platform/net/HTTPURLResponse.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/net/ResponseObject.h"
 #include "platform/net/URLRequest.h"
 
@@ -103,6 +104,8 @@ private:
 
     mutable std::mutex m_mutex;
     Result m_result;
+    // Counts the operation from its start until its callback has run on the main queue.
+    std::shared_ptr<const RequestsInFlight::Mark> m_inFlight;
 };
 
 } // namespace platform

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(AboutTab, showsNoRowsAndAsksForNothingUntilAskedTo) {
     EXPECT_EQ(rowCount(table), 0);
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 0u);
     // No separators below the last row.
     ASSERT_TRUE(table->tableFooterView());
@@ -72,7 +72,7 @@ TEST_F(AboutTab, theFirstLiveNotificationBringsTheRecordBeforeTheTabIsOpened) {
     EXPECT_EQ(rows(), serviceRows());
     for (long row = 0; row < 6; ++row)
         EXPECT_EQ(rowHeight(table, row), 50.0) << row;
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 1u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(AboutTab, aHeldRecordIsNeverLoadedAgain) {
     enterBackground(tab);
     enterForeground(tab, true);
     postLive();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 1u);
     EXPECT_EQ(rows(), serviceRows());
 }
@@ -160,7 +160,7 @@ TEST_F(AboutTab, aHeldRecordIsNeverLoadedAgain) {
 TEST_F(AboutTab, liveNotificationsAreHeardOnlyWhileTheTabIsOnScreen) {
     coverTab();
     postLive();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 0u);
     uncoverTab(tab);
     postLive();

@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -11,6 +12,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <typeinfo>
@@ -115,6 +117,21 @@ void UiDriver::runUntilIdle() {
 
 bool UiDriver::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeLimit) {
     return RunLoop::main().runUntil(predicate, realTimeLimit);
+}
+
+::testing::AssertionResult UiDriver::runUntilAnswered(std::chrono::milliseconds realTimeLimit) {
+    const auto limit = std::chrono::steady_clock::now() + realTimeLimit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        if (!runUntil([] { return RequestsInFlight::count() == 0; },
+                      std::max(left, std::chrono::milliseconds(0))))
+            return ::testing::AssertionFailure() << RequestsInFlight::count() << " requests still unanswered";
+        // A completion may have queued work that starts another request.
+        runUntilIdle();
+        if (RequestsInFlight::count() == 0)
+            return ::testing::AssertionSuccess();
+    }
 }
 
 void UiDriver::useDevice(const std::string& profile) {
