@@ -3,7 +3,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/HTTPResponseSerializer.h"
 #include "platform/net/HTTPURLResponse.h"
-#include "platform/net/RequestsInFlight.h"
 #include "platform/net/ResponseObject.h"
 #include "platform/net/URLRequest.h"
 
@@ -41,6 +40,10 @@ public:
     static double resourceTimeoutInterval();
 
     const URLRequest& request() const { return m_request; }
+
+    // Operations started whose callback has not yet run on the main queue, cancelled ones
+    // included (any thread).
+    static size_t operationsInFlight();
 
     // The default serializer takes the raw body; set before the operation starts.
     void setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer);
@@ -105,7 +108,7 @@ private:
     mutable std::mutex m_mutex;
     Result m_result;
     // Counts the operation from its start until its callback has run on the main queue.
-    std::shared_ptr<const RequestsInFlight::Mark> m_inFlight;
+    std::shared_ptr<const void> m_inFlight;
 };
 
 } // namespace platform

@@ -5,10 +5,10 @@
 
 namespace platform {
 
-// The requests begun and not done with yet, across all threads. An HTTP request operation counts
-// from its start until its callback has run on the main queue, a cancelled one included. A caller
-// that builds its request on another thread first, or works on the answer after the callback,
-// holds a mark of its own over that span, so that the count never drops to zero in between.
+// The requests that callers of the HTTP client have begun and are not done with, across all
+// threads. A caller that builds its request on another thread first, and works on the answer after
+// the operation's callback, holds a mark over that whole span, so that the count does not drop to
+// zero in between; the operations themselves count apart (HTTPRequestOperation::operationsInFlight).
 class RequestsInFlight {
 public:
     // Counts one request for as long as it lives (any thread).

@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/RequestsInFlight.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -120,16 +121,20 @@ bool UiDriver::runUntil(const std::function<bool()>& predicate, std::chrono::mil
 }
 
 ::testing::AssertionResult UiDriver::runUntilAnswered(std::chrono::milliseconds realTimeLimit) {
+    const auto allAnswered = [] {
+        return RequestsInFlight::count() == 0 && HTTPRequestOperation::operationsInFlight() == 0;
+    };
     const auto limit = std::chrono::steady_clock::now() + realTimeLimit;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
-        if (!runUntil([] { return RequestsInFlight::count() == 0; },
-                      std::max(left, std::chrono::milliseconds(0))))
-            return ::testing::AssertionFailure() << RequestsInFlight::count() << " requests still unanswered";
+        if (!runUntil(allAnswered, std::max(left, std::chrono::milliseconds(0))))
+            return ::testing::AssertionFailure()
+                   << RequestsInFlight::count() << " requests and "
+                   << HTTPRequestOperation::operationsInFlight() << " operations still unanswered";
         // A completion may have queued work that starts another request.
         runUntilIdle();
-        if (RequestsInFlight::count() == 0)
+        if (allAnswered())
             return ::testing::AssertionSuccess();
     }
 }
