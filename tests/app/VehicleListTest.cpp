@@ -1,6 +1,7 @@
 // The vehicle list: paging through the fleet with the loading row, opening a vehicle's page on a
 // phone and on a tablet, the tablet's bar buttons, and lists that are covered or replaced.
 #include "tests/app/SignedInFixture.h"
+#include "tests/app/LocalizedTexts.h"
 
 #include "app/screens/AboutViewController.h"
 #include "app/screens/AccountViewController.h"
@@ -59,7 +60,7 @@ TEST_F(VehicleList, signingInShowsTheFleet) {
     signInOn("phone");
     auto screen = list();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->title(), "My Vehicles");
+    EXPECT_EQ(screen->title(), localized("My Vehicles"));
     EXPECT_TRUE(screen->navigationItem()->leftBarButtonItem()) << "the menu button";
     EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().empty());
     waitForRows(21);

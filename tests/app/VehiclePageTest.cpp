@@ -104,7 +104,8 @@ TEST_F(VehiclePageTest, pollsOnAppearingAndFifteenSecondsAfterEachAnswerGoodOrFa
     EXPECT_EQ(first->vehicle()->vehicleId, kVehicleId);
     // The info tab asks for its record at the same time, so the live request need not come last.
     const auto journal = service->journal().entries();
-    const auto live = std::find_if(journal.rbegin(), journal.rend(), [](const auto& entry) { return entry.path == "/live"; });
+    const auto live = std::find_if(journal.rbegin(), journal.rend(),
+                                   [](const auto& entry) { return entry.path == "/live"; });
     ASSERT_NE(live, journal.rend());
     EXPECT_EQ(live->query.at("vehid"), "1001");
 
