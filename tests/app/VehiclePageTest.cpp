@@ -6,6 +6,7 @@
 #include "app/screens/LoginViewController.h"
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/VehicleNotifications.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kit/DatePickerSheet.h"
@@ -494,8 +495,10 @@ TEST_F(VehiclePageTest, theDateSheetPostsTheConfirmedDayEvenWhenUnchangedAndCanc
     EXPECT_EQ(sheet->datePickerMode(), DatePickerMode::Date);
     EXPECT_EQ(sheet->selectedDate(), Date::now());
 
-    // Noon of a day in UTC is the same day in every time zone the tests run in.
-    const Date picked(1797768000.0); // 2026-12-20 12:00:00 UTC
+    // Noon of the day on the device's own clock, whatever its time zone.
+    const auto midnight = DateFormatter("yyyy-MM-dd").dateFromString("2026-12-20");
+    ASSERT_TRUE(midnight);
+    const Date picked = midnight->dateByAddingTimeInterval(12 * 3600.0);
     ASSERT_TRUE(kitdriver::pressDateSheetDone(picked));
     ui.runUntilIdle();
     ASSERT_EQ(days.size(), 1u);
