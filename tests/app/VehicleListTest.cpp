@@ -330,6 +330,7 @@ TEST_F(VehicleList, coveredAndReplacedListsAskForNothingMore) {
         releaseAnswers();
         ASSERT_TRUE(ui.runUntil([&] { return !screen->isLoading(); }));
         ui.advance(1.0);
+        ASSERT_TRUE(ui.runUntilAnswered());
         EXPECT_EQ(screen->items()->vehicles->size(), 3u);
         EXPECT_EQ(vehicleOffsets(), std::vector<std::string>{"0"});
 
