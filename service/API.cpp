@@ -228,6 +228,8 @@ void API::restWithPath(const std::string& path, const std::string& method,
          inFlight](const platform::ResponseObject& json, ResponseKind kind,
                    const std::shared_ptr<const platform::HTTPURLResponse>& response,
                    const platform::ErrorPtr& error) {
+            // Held for a request without a completion, which ends here.
+            (void)inFlight;
             handleCompletionWithJSON(json, kind, response, error, completion, modelClass, errorCodes);
         });
 }
