@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/json/JSONDocument.h"
 #include "platform/net/NetworkReachabilityManager.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/net/URL.h"
 
 #include <nlohmann/json.hpp>
@@ -214,14 +215,23 @@ void API::restWithPath(const std::string& path, const std::string& method,
         bodyString = body->toJSONString();
     // Only the URL is logged: parameters and bodies may hold passwords.
     platform::Log::write("REQUEST: " + urlString);
-    APIHTTPClient::JSONFromURLWithString(urlString, method, params, bodyString, modelClass != nullptr,
-                                         [completion = std::move(completion), modelClass, errorCodes](
-                                             const platform::ResponseObject& json, ResponseKind kind,
-                                             const std::shared_ptr<const platform::HTTPURLResponse>& response,
-                                             const platform::ErrorPtr& error) {
-                                             handleCompletionWithJSON(json, kind, response, error, completion,
-                                                                      modelClass, errorCodes);
-                                         });
+    // The request counts from here, before it is built on a background queue, until the caller's
+    // completion has run on the main queue after the answer was mapped on another.
+    auto inFlight = platform::RequestsInFlight::mark();
+    if (completion)
+        completion = [inner = std::move(completion), inFlight](
+                         const std::shared_ptr<APIResponse>& response, ResponseKind kind, int64_t statusCode,
+                         const platform::ErrorPtr& error) { inner(response, kind, statusCode, error); };
+    APIHTTPClient::JSONFromURLWithString(
+        urlString, method, params, bodyString, modelClass != nullptr,
+        [completion = std::move(completion), modelClass, errorCodes,
+         inFlight](const platform::ResponseObject& json, ResponseKind kind,
+                   const std::shared_ptr<const platform::HTTPURLResponse>& response,
+                   const platform::ErrorPtr& error) {
+            // Held for a request without a completion, which ends here.
+            (void)inFlight;
+            handleCompletionWithJSON(json, kind, response, error, completion, modelClass, errorCodes);
+        });
 }
 
 void API::handleCompletionWithJSON(const platform::ResponseObject& json, ResponseKind responseKind,

@@ -4,6 +4,8 @@
 #include "app/screens/VehicleTableViewCell.h"
 #include "platform/ui/Image.h"
 
+#include <set>
+
 namespace {
 
 size_t vehiclesHeld(const VehiclesResponse& items) {
@@ -54,8 +56,31 @@ void VehiclePaging::mergePage(const std::shared_ptr<VehiclesResponse>& items,
         return;
     auto page = std::dynamic_pointer_cast<VehiclesResponse>(response);
     // Every failure, a cancelled request included, ends paging with the vehicles already held.
-    if (kind == ResponseKindOK && page)
-        items->nextResult(*page);
-    else
+    if (kind != ResponseKindOK || !page) {
+        items->onError();
+        return;
+    }
+    // A vehicle already held is not appended again, whatever the service's offsets do.
+    std::set<int64_t> held;
+    if (items->vehicles)
+        for (const auto& vehicle : *items->vehicles)
+            if (vehicle)
+                held.insert(vehicle->vehicleId);
+    VehiclesResponse fresh;
+    fresh.total = page->total;
+    fresh.vehicles.emplace();
+    if (page->vehicles)
+        for (const auto& vehicle : *page->vehicles)
+            if (!vehicle || held.insert(vehicle->vehicleId).second)
+                fresh.vehicles->push_back(vehicle);
+    // A page that adds nothing would be asked for again at once, and for ever: it ends paging as
+    // a failure does. So does reaching the service's count, even when `total` falls short of what
+    // is held.
+    if (fresh.vehicles->empty()) {
+        items->onError();
+        return;
+    }
+    items->nextResult(fresh);
+    if (int64_t(vehiclesHeld(*items)) >= items->total)
         items->onError();
 }

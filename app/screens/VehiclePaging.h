@@ -12,7 +12,8 @@
 
 // How the vehicle list and the vehicle chooser page through the account's vehicles: the rows are
 // the vehicles held and, while `total` differs from their number, the loading row, whose building
-// asks for the next page of twenty. A failed page ends paging for the life of the screen.
+// asks for the next page of twenty. A failed page, or one that adds no vehicle not held yet, ends
+// paging for the life of the screen, and so does holding as many vehicles as `total` or more.
 class VehiclePaging {
 public:
     VehiclePaging() = delete;

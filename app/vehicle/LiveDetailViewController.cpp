@@ -94,8 +94,13 @@ void LiveDetailViewController::receivedNotification(const platform::Notification
                       : icon;
 
     if (!m_items.empty() && platform::distanceBetweenCoordinates(m_items.back()->coordinate(),
-                                                                 live->coordinate()) <= kMinimumStepMeters)
+                                                                 live->coordinate()) <= kMinimumStepMeters) {
+        // The trail keeps its last point, but the marker on show turns with the vehicle now.
+        auto map = mapView.lock();
+        if (auto view = map ? map->viewForAnnotation(m_items.back()) : nullptr)
+            view->setImage(platform::Image::imageNamed(m_imageName));
         return;
+    }
     m_items.push_back(live);
     updateMapView();
 }

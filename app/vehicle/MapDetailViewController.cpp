@@ -97,6 +97,7 @@ void MapDetailViewController::loadItems(const std::string& day) {
     m_date = day;
     setLoading(true);
     setSpinning(true);
+    const uint64_t request = ++m_lastRequest;
 
     const API::Parameters params{
         {VehicleViewController::kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
@@ -104,16 +105,19 @@ void MapDetailViewController::loadItems(const std::string& day) {
     // The completion keeps the tab until it has run.
     auto self = std::static_pointer_cast<MapDetailViewController>(shared_from_this());
     API::getWithPath(kMapPath, params, MapResponse::modelClass, {},
-                     [self, day](const std::shared_ptr<APIResponse>& response, ResponseKind kind, int64_t,
-                                 const platform::ErrorPtr&) {
+                     [self, day, request](const std::shared_ptr<APIResponse>& response, ResponseKind kind,
+                                          int64_t, const platform::ErrorPtr&) {
                          // Only the chosen day is drawn: an answer for a day chosen before, or one
                          // that comes while the app is in the background, is dropped.
                          auto answer = std::dynamic_pointer_cast<MapResponse>(response);
                          if (kind == ResponseKindOK && answer && self->m_date == day)
                              self->drawAnswer(answer->total,
                                               answer->map.value_or(std::vector<std::shared_ptr<MapEntry>>()));
-                         self->setLoading(false);
-                         self->setSpinning(false);
+                         // Loading ends with the answer of the last request sent.
+                         if (request == self->m_lastRequest) {
+                             self->setLoading(false);
+                             self->setSpinning(false);
+                         }
                      });
 }
 

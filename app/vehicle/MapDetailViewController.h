@@ -9,6 +9,7 @@
 #include "platform/ui/Polyline.h"
 #include "platform/ui/PolylineRenderer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,4 +83,7 @@ private:
     std::optional<std::string> m_tempDate;
     std::shared_ptr<platform::Polyline> m_polyline;
     std::shared_ptr<platform::PolylineRenderer> m_polylineRenderer;
+    // Numbers the requests; the tab loads until the answer of the last one sent, so an older day's
+    // answer neither stops the spinner nor lets the newer day be asked for twice.
+    uint64_t m_lastRequest = 0;
 };

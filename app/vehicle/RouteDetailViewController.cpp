@@ -91,6 +91,7 @@ void RouteDetailViewController::clearView() {
     m_date.reset();
     setLoading(false);
     m_items = std::make_shared<RouteResponse>();
+    m_filled = false;
     reloadTable();
 }
 
@@ -101,6 +102,7 @@ void RouteDetailViewController::receivedNotification(const platform::Notificatio
 
 void RouteDetailViewController::reloadDay(const std::string& day) {
     m_items = RouteResponse::initForLoading();
+    m_filled = false;
     loadItems(day);
     reloadTable();
 }
@@ -111,30 +113,44 @@ void RouteDetailViewController::loadItems(const std::string& day) {
         return;
     m_date = day;
     setLoading(true);
+    ++m_running[day];
 
-    const uint64_t request = ++m_lastRequest;
     const API::Parameters params{
         {VehicleViewController::kVehicleIdParameter, vehicle() ? vehicle()->vehicleId : int64_t(0)},
         {kDateParameter, day}};
     // The completion keeps the tab until it has run.
     auto self = std::static_pointer_cast<RouteDetailViewController>(shared_from_this());
     API::getWithPath(kRoutePath, params, RouteResponse::modelClass, {},
-                     [self, day, request](const std::shared_ptr<APIResponse>& response, ResponseKind kind,
-                                          int64_t, const platform::ErrorPtr&) {
-                         auto answer = std::dynamic_pointer_cast<RouteResponse>(response);
-                         const auto& items = self->m_items;
-                         // A failure, an answer for a day no longer chosen (none is while the app
-                         // is in the background), or one that a later request for the day
-                         // overtook, ends the loading row; the entries held stay.
-                         const bool fills = kind == ResponseKindOK && answer && self->m_date == day &&
-                                            request == self->m_lastRequest;
-                         if (items && fills)
-                             items->nextResult(*answer);
-                         else if (items)
-                             items->onError();
-                         self->setLoading(false);
-                         self->reloadTable();
+                     [self, day](const std::shared_ptr<APIResponse>& response, ResponseKind kind, int64_t,
+                                 const platform::ErrorPtr&) {
+                         self->answerArrived(day, std::dynamic_pointer_cast<RouteResponse>(response), kind);
                      });
+}
+
+void RouteDetailViewController::answerArrived(const std::string& day,
+                                              const std::shared_ptr<RouteResponse>& answer,
+                                              ResponseKind kind) {
+    if (auto running = m_running.find(day); running != m_running.end() && --running->second <= 0)
+        m_running.erase(running);
+    const bool chosen = m_date == day;
+    const bool stillLoading = chosen && m_running.count(day) > 0;
+    if (m_items) {
+        if (!chosen) {
+            // An answer for a day no longer chosen (none is while the app is in the background)
+            // ends the loading row; the entries held stay.
+            m_items->onError();
+        } else if (kind == ResponseKindOK && answer) {
+            // The first good answer for the day fills the list; a later one would repeat it.
+            if (!m_filled)
+                m_items->nextResult(*answer);
+            m_filled = true;
+        } else if (!m_filled && !stillLoading) {
+            // A failure ends the loading row unless another request for the day may still fill it.
+            m_items->onError();
+        }
+    }
+    setLoading(m_date && m_running.count(*m_date) > 0);
+    reloadTable();
 }
 
 long RouteDetailViewController::entryCount() const {

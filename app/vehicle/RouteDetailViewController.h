@@ -2,10 +2,12 @@
 
 #include "app/screens/DetailPageViewController.h"
 #include "model/RouteResponse.h"
+#include "service/ResponseKind.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,13 +63,18 @@ public:
 private:
     // A fresh list with the loading row, and the day requested into it.
     void reloadDay(const std::string& day);
+    // The answer of a request for the day: the first good one for the chosen day fills the list.
+    void answerArrived(const std::string& day, const std::shared_ptr<RouteResponse>& answer,
+                       ResponseKind kind);
     long entryCount() const;
     void reloadTable();
 
     std::optional<std::string> m_tempDate;
     std::optional<std::string> m_date;
     std::shared_ptr<RouteResponse> m_items;
-    // Numbers the requests; only the answer of the last one sent fills a list, so a day's entries
-    // never show twice when two requests for it overlap.
-    uint64_t m_lastRequest = 0;
+    // Whether an answer for the chosen day has filled the list held: a later answer for that day
+    // is dropped, so a day's entries never show twice when two requests for it overlap.
+    bool m_filled = false;
+    // The requests running, by day; the tab loads while one for the chosen day runs.
+    std::map<std::string, int> m_running;
 };

@@ -10,6 +10,14 @@ namespace {
 
 // A constant-initialized atomic: nothing to construct or destroy around the threads that read it.
 std::atomic<double> resourceTimeout{HTTPRequestOperation::kDefaultResourceTimeoutInterval};
+std::atomic<size_t> inFlight{0};
+
+// Counts one operation for as long as the pointer, or a copy of it, lives.
+std::shared_ptr<const void> inFlightMark() {
+    inFlight.fetch_add(1, std::memory_order_acq_rel);
+    return std::shared_ptr<const void>(nullptr,
+                                       [](const void*) { inFlight.fetch_sub(1, std::memory_order_acq_rel); });
+}
 
 bool isValidUTF8(std::string_view text) {
     static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
@@ -93,6 +101,10 @@ double HTTPRequestOperation::resourceTimeoutInterval() {
     return resourceTimeout;
 }
 
+size_t HTTPRequestOperation::operationsInFlight() {
+    return inFlight.load(std::memory_order_acquire);
+}
+
 void HTTPRequestOperation::setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer) {
     m_serializer = serializer ? std::move(serializer) : HTTPResponseSerializer::serializer();
 }
@@ -105,6 +117,10 @@ void HTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, F
 void HTTPRequestOperation::start() {
     if (m_started.exchange(true))
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_inFlight = inFlightMark();
+    }
     NetworkActivityIndicatorManager::sharedManager().incrementActivityCount();
     NetworkThread::shared().startTransfer(shared_from_this());
 }
@@ -118,14 +134,18 @@ void HTTPRequestOperation::cancel() {
 
 void HTTPRequestOperation::finish(Result result) {
     const bool failed = result.error != nullptr;
+    std::shared_ptr<const void> mark;
     {
         std::lock_guard lock(m_mutex);
         m_result = std::move(result);
         m_cancelled = m_result.cancelled;
+        mark = std::move(m_inFlight);
     }
     m_finished = true;
     NetworkActivityIndicatorManager::sharedManager().decrementActivityCount();
-    dispatchMain([self = shared_from_this(), failed] {
+    // The mark goes with the callback: the request stops counting once the callback has run (or
+    // once the main queue drops it).
+    dispatchMain([self = shared_from_this(), failed, mark = std::move(mark)] {
         // Taken out first, so what the callbacks hold is released once they have run.
         auto success = std::move(self->m_success);
         auto failure = std::move(self->m_failure);

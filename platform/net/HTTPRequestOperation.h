@@ -41,6 +41,10 @@ public:
 
     const URLRequest& request() const { return m_request; }
 
+    // Operations started whose callback has not yet run on the main queue, cancelled ones
+    // included (any thread).
+    static size_t operationsInFlight();
+
     // The default serializer takes the raw body; set before the operation starts.
     void setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer);
     const std::shared_ptr<const HTTPResponseSerializer>& responseSerializer() const { return m_serializer; }
@@ -103,6 +107,8 @@ private:
 
     mutable std::mutex m_mutex;
     Result m_result;
+    // Counts the operation from its start until its callback has run on the main queue.
+    std::shared_ptr<const void> m_inFlight;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The service-data tab: the record asked for by live notifications and by the loading row, six
 // captioned rows once held, no rows after a failure, and never a second load once held.
 #include "tests/app/TabFixture.h"
+#include "tests/app/LocalizedTexts.h"
 
 #include "app/vehicle/AboutDetailViewController.h"
 #include "platform/ui/Label.h"
@@ -37,12 +38,12 @@ protected:
     }
     Rows serviceRows() const {
         const auto info = serviceAnswer("/info?vehid=" + std::to_string(vehicle->vehicleId))["info"];
-        return {{info["service"]["tech"], "Technical service"},
-                {info["service"]["oil"], "Oil change"},
-                {info["service"]["odo"], "Distance service"},
-                {info["auto"]["driver"], "Driver"},
-                {info["auto"]["driverGsm"], "Driver phone"},
-                {info["auto"]["active"], "Localizer expiration date"}};
+        return {{info["service"]["tech"], localized("Technical service")},
+                {info["service"]["oil"], localized("Oil change")},
+                {info["service"]["odo"], localized("Distance service")},
+                {info["auto"]["driver"], localized("Driver")},
+                {info["auto"]["driverGsm"], localized("Driver phone")},
+                {info["auto"]["active"], localized("Localizer expiration date")}};
     }
     static Rows loadingOnly() { return {{"loading", ""}}; }
     size_t infoRequests() const { return requests("/info").size(); }
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(AboutTab, showsNoRowsAndAsksForNothingUntilAskedTo) {
     EXPECT_EQ(rowCount(table), 0);
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 0u);
     // No separators below the last row.
     ASSERT_TRUE(table->tableFooterView());
@@ -72,7 +73,7 @@ TEST_F(AboutTab, theFirstLiveNotificationBringsTheRecordBeforeTheTabIsOpened) {
     EXPECT_EQ(rows(), serviceRows());
     for (long row = 0; row < 6; ++row)
         EXPECT_EQ(rowHeight(table, row), 50.0) << row;
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 1u);
 }
 
@@ -131,9 +132,10 @@ TEST_F(AboutTab, aRecordWithEmptyTextsShowsSixRowsOfCaptionsOnly) {
     answerNextWith("/info", answer);
     tab->tabSelected();
     ASSERT_TRUE(waitForAnswers(tab));
-    const Rows expected = {{"", "Technical service"}, {"", "Oil change"},
-                           {"", "Distance service"},  {"", "Driver"},
-                           {"", "Driver phone"},      {"", "Localizer expiration date"}};
+    Rows expected;
+    for (const char* caption : {"Technical service", "Oil change", "Distance service", "Driver",
+                                "Driver phone", "Localizer expiration date"})
+        expected.push_back({"", localized(caption)});
     EXPECT_EQ(rows(), expected) << (ui.toasts().empty() ? "" : ui.toasts().back().text);
 }
 
@@ -151,7 +153,7 @@ TEST_F(AboutTab, aHeldRecordIsNeverLoadedAgain) {
     enterBackground(tab);
     enterForeground(tab, true);
     postLive();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 1u);
     EXPECT_EQ(rows(), serviceRows());
 }
@@ -160,7 +162,7 @@ TEST_F(AboutTab, aHeldRecordIsNeverLoadedAgain) {
 TEST_F(AboutTab, liveNotificationsAreHeardOnlyWhileTheTabIsOnScreen) {
     coverTab();
     postLive();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(infoRequests(), 0u);
     uncoverTab(tab);
     postLive();

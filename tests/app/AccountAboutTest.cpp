@@ -1,6 +1,7 @@
 // The account page (ten captioned rows from the service, loaded once by its loading row) and the
 // about page (the app's own page; links open outside the app).
 #include "tests/app/SignedInFixture.h"
+#include "tests/app/LocalizedTexts.h"
 
 #include "app/screens/AboutViewController.h"
 #include "app/screens/AccountViewController.h"
@@ -28,7 +29,7 @@ protected:
             auto account = frontScreen<AccountViewController>();
             return account && !account->isLoading() && accountTable()->numberOfRowsInSection(0) == rows;
         }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.runUntilAnswered());
     }
 
     // Value and caption of each row in view.
@@ -56,7 +57,7 @@ TEST_F(AccountAndAbout, theAccountPageAsksOnceAndShowsTenCaptionedRows) {
     chooseMenuItem(1);
     auto account = frontScreen<AccountViewController>();
     ASSERT_TRUE(account);
-    EXPECT_EQ(account->title(), "Account");
+    EXPECT_EQ(account->title(), localized("Account"));
     expectMenuButton(account);
 
     waitForHeldAnswers(1);
@@ -71,16 +72,16 @@ TEST_F(AccountAndAbout, theAccountPageAsksOnceAndShowsTenCaptionedRows) {
 
     const auto holder = service->fleet().accountHolder();
     const std::vector<std::pair<std::string, std::string>> expected{
-        {holder.name, "Name"},
-        {holder.companyName, "Company"},
-        {holder.statusDescription, "Status"},
-        {holder.address1, "Address"},
-        {holder.address2, "Address"},
-        {holder.vat, "VAT ID"},
-        {holder.sms, "SMS"},
-        {holder.gsm, "Phone"},
-        {holder.mail, "Mail"},
-        {holder.expirationDate, "Expiration date"}};
+        {holder.name, localized("Name")},
+        {holder.companyName, localized("Company")},
+        {holder.statusDescription, localized("Status")},
+        {holder.address1, localized("Address")},
+        {holder.address2, localized("Address")},
+        {holder.vat, localized("VAT ID")},
+        {holder.sms, localized("SMS")},
+        {holder.gsm, localized("Phone")},
+        {holder.mail, localized("Mail")},
+        {holder.expirationDate, localized("Expiration date")}};
     EXPECT_EQ(accountRows(), expected);
     for (long row = 0; row < 10; ++row)
         EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).height(), AccountViewController::kInfoRowHeight);
@@ -119,7 +120,7 @@ TEST_F(AccountAndAbout, accountFailuresLeaveNoRowsAndEmptyValuesKeepTheirCaption
         EXPECT_EQ(accountTable()->numberOfRowsInSection(0), c.rows);
         EXPECT_EQ(requestsFor("/user").size(), 1u);
         if (c.emptyCompany) {
-            EXPECT_EQ(accountRows().at(1), (std::pair<std::string, std::string>{"", "Company"}));
+            EXPECT_EQ(accountRows().at(1), (std::pair<std::string, std::string>{"", localized("Company")}));
         }
     }
 }

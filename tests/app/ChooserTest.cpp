@@ -10,6 +10,8 @@
 #include "platform/ui/Window.h"
 #include "service/API.h"
 
+#include <set>
+
 using namespace platform;
 
 namespace {
@@ -63,7 +65,8 @@ protected:
             auto table = tableOf(chooser);
             return table && !chooser->isLoading() && table->numberOfRowsInSection(0) == rows;
         }));
-        ui.runUntilIdle();
+        // Every request sent by then is in the journal.
+        ASSERT_TRUE(ui.runUntilAnswered());
     }
 };
 
@@ -139,6 +142,49 @@ TEST_F(Chooser, reportsToItsDelegateAndWithoutOneDoesNothing) {
     EXPECT_EQ(delegate->calls.size(), 2u);
     EXPECT_EQ(presentedChooser(), chooser);
     EXPECT_FALSE(appGroup().objectForKey(kWidgetVehicleKey));
+}
+
+// The chooser pages as the list does: a page that brings no vehicle not held yet ends paging,
+// also while the service's `total` promises more, so it neither asks for ever nor shows a vehicle
+// twice.
+TEST_F(Chooser, aPageThatAddsNoVehicleEndsPaging) {
+    signInOn("phone");
+    ASSERT_TRUE(ui.runUntil([&] { return !list()->isLoading(); }));
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> offsets;
+        long rows;
+    };
+    const Case cases[] = {
+        {"empty pages with more to come", vehiclesBody(0, 0, kFleetSize), {"0"}, 0},
+        {"the same page again and again", vehiclesBody(0, 3, 5), {"0", "3"}, 3},
+        {"more vehicles than the total", vehiclesBody(0, 3, 2), {"0"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fleet::Fault fault;
+        fault.path = "/vehicles";
+        fault.body = c.body;
+        fault.times = 0;
+        service->faults().add(fault);
+        service->journal().clear();
+        auto chooser = presentOwnChooser();
+        ASSERT_TRUE(chooser);
+        waitForRows(chooser, c.rows);
+        EXPECT_EQ(vehicleOffsets(), c.offsets);
+        auto table = tableOf(chooser);
+        std::set<std::string> names;
+        for (long row = 0; row < c.rows; ++row) {
+            auto cell =
+                std::dynamic_pointer_cast<VehicleTableViewCell>(table->cellForRowAtIndexPath({0, row}));
+            names.insert(cell ? cell->nameLabel.lock()->text() : "no vehicle row");
+        }
+        EXPECT_EQ(long(names.size()), c.rows) << "a vehicle shown twice";
+        chooser->dismissViewControllerAnimated(false);
+        ui.runUntilIdle();
+        service->faults().clear();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Info tab: the loading row until the first record of its vehicle, then the vehicle and nine
 // values with their captions; failures and other vehicles change nothing.
 #include "tests/app/VehiclePageFixture.h"
+#include "tests/app/LocalizedTexts.h"
 
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/InfoDetailViewController.h"
@@ -66,7 +67,9 @@ TEST_F(InfoTab, showsASpinningLoadingRowAndAsksForNothingUntilTheFirstRecord) {
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_EQ(height(0), 60.0);
-    EXPECT_TRUE(table->tableFooterView());
+    // No separators below the last row: an empty footer of no height.
+    ASSERT_TRUE(table->tableFooterView());
+    EXPECT_EQ(table->tableFooterView()->frame().height(), 0.0);
     for (const auto& line : ui.logLines())
         EXPECT_EQ(line.rfind("REQUEST:", 0), std::string::npos) << line;
 
@@ -124,7 +127,7 @@ TEST_F(InfoTab, showsTheVehicleAndNineCaptionedValuesWithTheirUnits) {
         SCOPED_TRACE(rows[i - 1].caption);
         EXPECT_EQ(row(i)->reuseIdentifier(), "InfoCell");
         EXPECT_EQ(value(i), rows[i - 1].value);
-        EXPECT_EQ(caption(i), rows[i - 1].caption);
+        EXPECT_EQ(caption(i), localized(rows[i - 1].caption));
         EXPECT_EQ(height(i), 42.0);
     }
 }

@@ -145,12 +145,34 @@ TEST_F(LiveTab, failuresAndOtherVehiclesChangeNothing) {
     post(LiveNotificationRecord(first));
     post(LiveNotificationError(std::make_shared<Error>(Error::kURLErrorDomain, -1009, "offline")));
     post(LiveNotificationError());
-    auto other = makeLive(8, kLatitude + 0.01, kLongitude);
+    // Another icon and heading: its marker image would be "ptruck".
+    auto other = makeLive(8, kLatitude + 0.01, kLongitude, "truck");
+    other->direction = "90";
     post(LiveNotificationRecord(other));
     post(std::string("2026-12-14"));
     EXPECT_EQ(marked(), first);
     EXPECT_EQ(tab->items().size(), 1u);
     EXPECT_EQ(tab->imageName(), "van");
+    EXPECT_EQ(markerImage(), "van");
+}
+
+// A record within a metre that turns the vehicle: the trail stays, the marker turns at once.
+TEST_F(LiveTab, aNewHeadingInPlaceTurnsTheMarkerAndKeepsTheTrail) {
+    auto first = north(0.0, "270");
+    post(LiveNotificationRecord(first));
+    ASSERT_EQ(markerImage(), "van");
+    const auto region = kitdriver::mapRegion(map);
+
+    post(LiveNotificationRecord(north(0.5, "90")));
+    EXPECT_EQ(marked(), first);
+    EXPECT_EQ(tab->items().size(), 1u);
+    EXPECT_EQ(kitdriver::mapRegion(map), region);
+    EXPECT_EQ(tab->imageName(), "pvan");
+    EXPECT_EQ(markerImage(), "pvan");
+
+    post(LiveNotificationRecord(north(0.9, "200")));
+    EXPECT_EQ(markerImage(), "van");
+    EXPECT_EQ(tab->items().size(), 1u);
 }
 
 TEST_F(LiveTab, theBackgroundWipesTheTrailAndTheNextRecordStartsAnew) {

@@ -63,7 +63,7 @@ TEST_F(LoginScreen, anEmptyFieldTakesTheFocusAndNothingIsSent) {
         EXPECT_EQ(passwordField()->isFirstResponder(), !c.userNameFocused);
         EXPECT_FALSE(button()->isLoading());
     }
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(ui.toasts().empty());
 }
@@ -74,7 +74,7 @@ TEST_F(LoginScreen, returnInTheUserNameMovesOnAndNeverSends) {
     ASSERT_TRUE(ui.typeText(userNameField(), "demo", true));
     EXPECT_TRUE(passwordField()->isFirstResponder());
     EXPECT_FALSE(button()->isLoading());
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(server.requestCount(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/app/TabFixture.h"
 
 #include "app/vehicle/MapDetailViewController.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/ui/Image.h"
 
 using namespace platform;
@@ -84,7 +85,7 @@ TEST_F(MapTab, startsOnTodayWithNothingDrawnAndTheStandardMap) {
     EXPECT_EQ(map->mapType(), MapType::Standard);
     EXPECT_FALSE(tab->changeTypeButton.lock()->isSelected());
     // Nothing is asked for before the tab is selected or a day notified.
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_TRUE(requests("/map").empty());
 }
 
@@ -160,6 +161,9 @@ TEST_F(MapTab, anAnswerIsDrawnByItsTotal) {
         if (!shown.empty()) {
             EXPECT_EQ(shown.front()->label, "");
             EXPECT_EQ(shown.back()->label, "");
+            // Fitted to markers a few hundred metres apart, not left on the whole world.
+            EXPECT_LT(map->region().span.latitudeDelta, 1.0);
+            EXPECT_LT(map->region().span.longitudeDelta, 1.0);
         } else {
             // Nothing to fit: the map stays where it was.
             EXPECT_EQ(map->region(), regionBefore);
@@ -182,6 +186,8 @@ TEST_F(MapTab, theServicesDayIsDrawnWithItsStopsAndCallouts) {
             expected.push_back(points[i]["lp"].get<int64_t>());
     ASSERT_GT(expected.size(), 2u) << "the demo day has stops";
 
+    // A colour of its own, read here without the tab's rule: red 0x1a, green 0x2b, blue 0x3c.
+    vehicle->mapLineColor = "#1a2b3c";
     show(yesterday);
     const auto sent = requests("/map");
     ASSERT_EQ(sent.size(), 1u);
@@ -198,7 +204,9 @@ TEST_F(MapTab, theServicesDayIsDrawnWithItsStopsAndCallouts) {
     }
     auto renderer = std::dynamic_pointer_cast<PolylineRenderer>(map->rendererForOverlay(line()));
     ASSERT_TRUE(renderer && renderer->strokeColor());
-    EXPECT_EQ(*renderer->strokeColor(), DetailPageViewController::colorFromHexString(vehicle->mapLineColor));
+    EXPECT_NEAR(renderer->strokeColor()->red, 0x1a / 255.0, 1e-6);
+    EXPECT_NEAR(renderer->strokeColor()->green, 0x2b / 255.0, 1e-6);
+    EXPECT_NEAR(renderer->strokeColor()->blue, 0x3c / 255.0, 1e-6);
     EXPECT_EQ(renderer->strokeColor()->alpha, 1.0);
     EXPECT_EQ(renderer->lineWidth(), 2.0);
 
@@ -230,7 +238,8 @@ TEST_F(MapTab, theSameDayNotifiedAgainInFlightSendsNothingMore) {
     EXPECT_FALSE(spinning());
 }
 
-// The new day is asked for at once; the old day's answer only stops the spinner.
+// The new day is asked for at once; the old day's answer is dropped and the tab loads on until
+// the new day's answer is in, so notifying the new day again sends nothing more.
 TEST_F(MapTab, aNewDayInFlightIsRequestedAtOnceAndTheOldAnswerDropped) {
     const auto days = busyDays(2);
     const auto oldDay = holdNext("/map");
@@ -241,13 +250,19 @@ TEST_F(MapTab, aNewDayInFlightIsRequestedAtOnceAndTheOldAnswerDropped) {
     ASSERT_TRUE(waitUntilHeld(2));
 
     release(oldDay);
-    ASSERT_TRUE(ui.runUntil([&] { return !spinning(); }));
+    ASSERT_TRUE(ui.runUntil([] { return RequestsInFlight::count() == 1; }))
+        << RequestsInFlight::count() << " journal " << requests("/map").size() << " held "
+        << service->faults().waiting();
     ui.runUntilIdle();
     EXPECT_TRUE(map->annotations().empty());
     EXPECT_TRUE(map->overlays().empty());
+    EXPECT_TRUE(spinning());
+    EXPECT_TRUE(tab->isLoading());
+    postDate(days[1]);
 
     release(newDay);
     ASSERT_TRUE(waitForAnswers(tab));
+    EXPECT_FALSE(spinning());
     const auto sent = requests("/map");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].query.at("date"), days[0]);
@@ -289,7 +304,7 @@ TEST_F(MapTab, theFirstSelectionLoadsTheChosenDay) {
     EXPECT_FALSE(markers().empty());
     // Only the first selection loads.
     tab->tabSelected();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(requests("/map").size(), 1u);
 
     auto other = showTab<MapDetailViewController>("MapDetailVC");
@@ -311,7 +326,7 @@ TEST_F(MapTab, aDateNotificationThatIsNoTextIsIgnored) {
     postDateObject(std::any());
     postDateObject(42);
     postDateObject(std::make_shared<std::string>(day(1)));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_TRUE(requests("/map").empty());
     EXPECT_EQ(tab->date(), day());
 }
@@ -365,7 +380,7 @@ TEST_F(MapTab, theToggleSwitchesBetweenStandardAndSatellite) {
 TEST_F(MapTab, daysAreFollowedOnlyWhileTheTabIsOnScreen) {
     coverTab();
     postDate(day(1));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_TRUE(requests("/map").empty());
     EXPECT_FALSE(map->delegate());
 

@@ -79,7 +79,7 @@ protected:
 TEST_F(RouteTab, startsOnTodayWithoutRowsAndAsksForNothing) {
     EXPECT_EQ(tab->date(), day());
     EXPECT_EQ(rowCount(table), 0);
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_TRUE(requests("/route").empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(RouteTab, theRowsFollowTheAnswer) {
         for (long row = 0; row < rowCount(table); ++row)
             EXPECT_EQ(rowHeight(table, row), c.rows[size_t(row)].size() == 1 ? 60.0 : 265.0) << row;
         // Building the loading row (again, by scrolling) sends nothing.
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.runUntilAnswered());
         EXPECT_EQ(requests("/route").size(), before + 1);
         EXPECT_FALSE(tab->isLoading());
         EXPECT_TRUE(ui.toasts().empty());
@@ -149,17 +149,57 @@ TEST_F(RouteTab, aFailureLeavesNoRowsAndTheNextDayLoads) {
     EXPECT_EQ(ui.toasts().size(), 1u);
 }
 
+// The same day notified again while its request runs: the list goes back to the loading row and
+// nothing more is sent; the running request's answer fills the list. An older day's answer ends
+// the loading row first, so that going back to it shows.
 TEST_F(RouteTab, theSameDayNotifiedAgainInFlightGoesBackToLoadingAndSendsNothing) {
-    const auto busy = busyDays(1).at(0);
-    const auto held = holdNext("/route");
-    postDate(busy);
+    const auto days = busyDays(2);
+    const auto older = holdNext("/route");
+    postDate(days[1]);
     ASSERT_TRUE(waitUntilHeld(1));
-    postDate(busy);
+    const auto held = holdNext("/route");
+    postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(2));
+    release(older);
+    ASSERT_TRUE(ui.runUntil([&] { return rowCount(table) == 0; }));
+
+    postDate(days[0]);
     EXPECT_EQ(rows(), loadingOnly());
     release(held);
     ASSERT_TRUE(waitForAnswers(tab));
-    EXPECT_EQ(requests("/route").size(), 1u);
-    EXPECT_EQ(rows(), serviceRows(busy));
+    EXPECT_EQ(requests("/route").size(), 2u);
+    EXPECT_EQ(rows(), serviceRows(days[0]));
+}
+
+// Day X, then Y, then X again while the first X request runs: the first good answer for X fills
+// the list, and the later X request, failing, neither empties it nor ends the loading before it
+// is in.
+TEST_F(RouteTab, aGoodAnswerForTheChosenDayStaysWhenALaterRequestForItFails) {
+    const auto days = busyDays(2);
+    const auto firstX = holdNext("/route");
+    postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(1));
+    const auto y = holdNext("/route");
+    postDate(days[1]);
+    ASSERT_TRUE(waitUntilHeld(2));
+    fleet::Fault failing;
+    failing.path = "/route";
+    failing.status = 500;
+    failing.delayMs = 600000;
+    const auto secondX = service->faults().add(failing);
+    postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(3));
+
+    release(firstX);
+    ASSERT_TRUE(ui.runUntil([&] { return rows() == serviceRows(days[0]); }));
+    EXPECT_TRUE(tab->isLoading());
+    release(secondX);
+    ASSERT_TRUE(ui.runUntil([&] { return !ui.toasts().empty(); }));
+    release(y);
+    ASSERT_TRUE(waitForAnswers(tab));
+    EXPECT_EQ(requests("/route").size(), 3u);
+    EXPECT_EQ(rows(), serviceRows(days[0]));
+    EXPECT_FALSE(tab->isLoading());
 }
 
 // The new day goes out at once; the old day's answer, arriving first, ends the loading row and
@@ -221,14 +261,14 @@ TEST_F(RouteTab, theFirstSelectionStartsAFreshList) {
 
     // Only the first selection does so.
     tab->tabSelected();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_EQ(requests("/route").size(), 2u);
 }
 
 TEST_F(RouteTab, aDateNotificationThatIsNoTextIsIgnored) {
     postDateObject(std::any());
     postDateObject(std::make_shared<std::string>(day(1)));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntilAnswered());
     EXPECT_TRUE(requests("/route").empty());
     EXPECT_EQ(rowCount(table), 0);
 }
@@ -265,8 +305,8 @@ TEST_F(RouteTab, theBackgroundEmptiesTheListAndOnlyTheCurrentTabReloads) {
 }
 
 // A request sent before the app went to the background and one sent by the current tab on return
-// ask for the same day. Whichever answer comes first, the day's entries show once, from the
-// request sent last.
+// ask for the same day. Whichever answer comes first fills the list, and the day's entries show
+// once.
 TEST_F(RouteTab, twoAnswersForTheDayAroundTheBackgroundShowItsEntriesOnce) {
     const auto busy = busyDays(1).at(0);
     for (const bool earlierFirst : {true, false}) {
@@ -283,8 +323,8 @@ TEST_F(RouteTab, twoAnswersForTheDayAroundTheBackgroundShowItsEntriesOnce) {
         EXPECT_EQ(rows(), loadingOnly());
 
         release(earlierFirst ? before : after);
-        ASSERT_TRUE(ui.runUntil([&] { return !tab->isLoading(); }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.runUntil([&] { return rows() == serviceRows(busy); }));
+        EXPECT_TRUE(tab->isLoading());
         release(earlierFirst ? after : before);
         ASSERT_TRUE(waitForAnswers(tab));
         EXPECT_EQ(rows(), serviceRows(busy));

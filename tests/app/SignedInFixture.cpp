@@ -114,6 +114,8 @@ void SignedInTest::coverAndUncover(const std::shared_ptr<NavigationController>& 
     ui.runUntilIdle();
     navigation->popViewControllerAnimated(false);
     ui.runUntilIdle();
+    // What coming into view again sent is in the journal.
+    ASSERT_TRUE(ui.runUntilAnswered());
 }
 
 std::shared_ptr<ActivityIndicatorView> SignedInTest::indicatorOf(const std::shared_ptr<TableViewCell>& cell) {

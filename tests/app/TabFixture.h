@@ -42,13 +42,12 @@ protected:
         return tab;
     }
 
-    // Runs the main loop until every request of the tab has been answered: each request's
-    // completion holds the tab until it has run.
+    // Runs the main loop until every request of the tab has been answered (each request's
+    // completion holds the tab until it has run), and every other request started by then too.
     template <class Tab>::testing::AssertionResult waitForAnswers(const std::shared_ptr<Tab>& tab) {
         if (!ui.runUntil([&] { return tab.use_count() <= m_idleUses; }))
             return ::testing::AssertionFailure() << "the tab's requests were not all answered";
-        ui.runUntilIdle();
-        return ::testing::AssertionSuccess();
+        return ui.runUntilAnswered();
     }
 
     // The app's day, `daysBack` days before today, as the date sheet would post it.

@@ -1,6 +1,7 @@
 // The vehicle list: paging through the fleet with the loading row, opening a vehicle's page on a
 // phone and on a tablet, the tablet's bar buttons, and lists that are covered or replaced.
 #include "tests/app/SignedInFixture.h"
+#include "tests/app/LocalizedTexts.h"
 
 #include "app/screens/AboutViewController.h"
 #include "app/screens/AccountViewController.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Window.h"
 #include "service/API.h"
 
+#include <set>
+
 using namespace platform;
 
 namespace {
@@ -30,7 +33,8 @@ protected:
             return table && !list()->isLoading() && table->numberOfRowsInSection(0) == rows;
         })) << "rows: "
             << (listTable() ? listTable()->numberOfRowsInSection(0) : -1);
-        ui.runUntilIdle();
+        // Every request sent by then is in the journal.
+        ASSERT_TRUE(ui.runUntilAnswered());
     }
 
     void scrollToEnd() {
@@ -56,7 +60,7 @@ TEST_F(VehicleList, signingInShowsTheFleet) {
     signInOn("phone");
     auto screen = list();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->title(), "My Vehicles");
+    EXPECT_EQ(screen->title(), localized("My Vehicles"));
     EXPECT_TRUE(screen->navigationItem()->leftBarButtonItem()) << "the menu button";
     EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().empty());
     waitForRows(21);
@@ -118,19 +122,24 @@ TEST_F(VehicleList, answersAndFailuresShapeTheRows) {
         std::optional<std::string> body;
         std::optional<int> status;
         bool dropConnection;
+        // The service answers every request so, not only the first.
+        bool everyAnswer;
         std::vector<std::string> offsets;
         long rows;
     };
     signInOn("phone");
     waitForRows(21);
     const Case cases[] = {
-        {"no vehicles at all", vehiclesBody(0, 0, 0), {}, false, {"0"}, 0},
-        // Three held but a total of two: the loading row stays and asks again from three.
-        {"total below the vehicles held", vehiclesBody(0, 3, 2), {}, false, {"0", "3"}, 24},
-        // An empty page with more to come: the loading row is still in view and asks at once.
-        {"an empty page with more to come", vehiclesBody(0, 0, kFleetSize), {}, false, {"0", "0"}, 21},
-        {"a failed first page", {}, 500, false, {"0"}, 0},
-        {"a dropped connection", {}, {}, true, {"0"}, 0},
+        {"no vehicles at all", vehiclesBody(0, 0, 0), {}, false, false, {"0"}, 0},
+        // Three held and a total of two: paging ends with the three.
+        {"total below the vehicles held", vehiclesBody(0, 3, 2), {}, false, true, {"0"}, 3},
+        // An empty page with more to come would be asked for again at once, for ever: it ends
+        // paging as a failure does.
+        {"an empty page with more to come", vehiclesBody(0, 0, kFleetSize), {}, false, true, {"0"}, 0},
+        // A page of vehicles held already adds nothing: no vehicle shows twice.
+        {"the same page again with more to come", vehiclesBody(0, 3, 5), {}, false, true, {"0", "3"}, 3},
+        {"a failed first page", {}, 500, false, false, {"0"}, 0},
+        {"a dropped connection", {}, {}, true, false, {"0"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,14 +148,20 @@ TEST_F(VehicleList, answersAndFailuresShapeTheRows) {
         fault.body = c.body;
         fault.status = c.status;
         fault.close = c.dropConnection;
+        fault.times = c.everyAnswer ? 0 : 1;
         service->faults().add(fault);
         service->journal().clear();
         chooseMenuItem(0);
         waitForRows(c.rows);
         EXPECT_EQ(vehicleOffsets(), c.offsets);
+        std::set<std::string> names;
+        for (long row = 0; row < c.rows; ++row)
+            names.insert(nameShownInRow(row));
+        EXPECT_EQ(long(names.size()), c.rows) << "a vehicle shown twice";
 
         // Coming into view again loads nothing: a failed list stays empty for its life.
         coverAndUncover(listNavigation());
+        ASSERT_TRUE(ui.runUntilAnswered());
         EXPECT_EQ(vehicleOffsets(), c.offsets);
         EXPECT_EQ(listTable()->numberOfRowsInSection(0), c.rows);
         service->faults().clear();
@@ -315,6 +330,7 @@ TEST_F(VehicleList, coveredAndReplacedListsAskForNothingMore) {
         releaseAnswers();
         ASSERT_TRUE(ui.runUntil([&] { return !screen->isLoading(); }));
         ui.advance(1.0);
+        ASSERT_TRUE(ui.runUntilAnswered());
         EXPECT_EQ(screen->items()->vehicles->size(), 3u);
         EXPECT_EQ(vehicleOffsets(), std::vector<std::string>{"0"});
 

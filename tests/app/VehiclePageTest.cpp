@@ -6,6 +6,7 @@
 #include "app/screens/LoginViewController.h"
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/VehicleNotifications.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kit/DatePickerSheet.h"
@@ -104,7 +105,8 @@ TEST_F(VehiclePageTest, pollsOnAppearingAndFifteenSecondsAfterEachAnswerGoodOrFa
     EXPECT_EQ(first->vehicle()->vehicleId, kVehicleId);
     // The info tab asks for its record at the same time, so the live request need not come last.
     const auto journal = service->journal().entries();
-    const auto live = std::find_if(journal.rbegin(), journal.rend(), [](const auto& entry) { return entry.path == "/live"; });
+    const auto live = std::find_if(journal.rbegin(), journal.rend(),
+                                   [](const auto& entry) { return entry.path == "/live"; });
     ASSERT_NE(live, journal.rend());
     EXPECT_EQ(live->query.at("vehid"), "1001");
 
@@ -493,8 +495,10 @@ TEST_F(VehiclePageTest, theDateSheetPostsTheConfirmedDayEvenWhenUnchangedAndCanc
     EXPECT_EQ(sheet->datePickerMode(), DatePickerMode::Date);
     EXPECT_EQ(sheet->selectedDate(), Date::now());
 
-    // Noon of a day in UTC is the same day in every time zone the tests run in.
-    const Date picked(1797768000.0); // 2026-12-20 12:00:00 UTC
+    // Noon of the day on the device's own clock, whatever its time zone.
+    const auto midnight = DateFormatter("yyyy-MM-dd").dateFromString("2026-12-20");
+    ASSERT_TRUE(midnight);
+    const Date picked = midnight->dateByAddingTimeInterval(12 * 3600.0);
     ASSERT_TRUE(kitdriver::pressDateSheetDone(picked));
     ui.runUntilIdle();
     ASSERT_EQ(days.size(), 1u);

@@ -3,6 +3,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -11,6 +13,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <typeinfo>
@@ -115,6 +118,25 @@ void UiDriver::runUntilIdle() {
 
 bool UiDriver::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeLimit) {
     return RunLoop::main().runUntil(predicate, realTimeLimit);
+}
+
+::testing::AssertionResult UiDriver::runUntilAnswered(std::chrono::milliseconds realTimeLimit) {
+    const auto allAnswered = [] {
+        return RequestsInFlight::count() == 0 && HTTPRequestOperation::operationsInFlight() == 0;
+    };
+    const auto limit = std::chrono::steady_clock::now() + realTimeLimit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        if (!runUntil(allAnswered, std::max(left, std::chrono::milliseconds(0))))
+            return ::testing::AssertionFailure()
+                   << RequestsInFlight::count() << " requests and "
+                   << HTTPRequestOperation::operationsInFlight() << " operations still unanswered";
+        // A completion may have queued work that starts another request.
+        runUntilIdle();
+        if (allAnswered())
+            return ::testing::AssertionSuccess();
+    }
 }
 
 void UiDriver::useDevice(const std::string& profile) {
