@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kSuffix = ".png";
+// Held while a tile is written and room is made, by every process that uses the folder.
+constexpr const char* kLockName = "lock";
 
 uint64_t fnv1a(const std::string& text) {
     uint64_t hash = 14695981039346656037ull;
@@ -28,6 +32,56 @@ uint64_t fnv1a(const std::string& text) {
 
 bool isTileName(const std::string& name) {
     return name.size() > 24 && name[0] == 't' && name.compare(name.size() - 4, 4, kSuffix) == 0;
+}
+
+// The temporary file of a tile that was being written when its process ended.
+bool isLeftOverWrite(const std::string& name) {
+    return name.rfind(".t", 0) == 0 && name.find(std::string(kSuffix) + ".tmp-") != std::string::npos;
+}
+
+struct KeptTile {
+    int64_t seconds;
+    int64_t nanoseconds;
+    std::string name;
+    size_t size;
+
+    friend bool operator<(const KeptTile& a, const KeptTile& b) {
+        return std::tie(a.seconds, a.nanoseconds, a.name) < std::tie(b.seconds, b.nanoseconds, b.name);
+    }
+};
+
+// The tiles in the folder now, oldest first by the time they were written; with removeLeftOvers,
+// the temporary files of writes that never ended go (only under the folder's lock, when no write
+// of another process can be under way).
+std::vector<KeptTile> keptTiles(const PrivateDirectory& directory, bool removeLeftOvers) {
+    std::vector<KeptTile> found;
+    const int fd = ::dup(directory.fd());
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return found;
+    }
+    // The copy shares its place in the folder with every other copy: read it from the start.
+    ::rewinddir(dir);
+    std::vector<std::string> leftOvers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (removeLeftOvers && isLeftOverWrite(name)) {
+            leftOvers.push_back(name);
+            continue;
+        }
+        if (!isTileName(name))
+            continue;
+        if (auto st = directory.status(name); st && S_ISREG(st->st_mode))
+            found.push_back({st->st_mtim.tv_sec, st->st_mtim.tv_nsec, name, size_t(st->st_size)});
+    }
+    ::closedir(dir);
+    std::string problem;
+    for (const auto& name : leftOvers)
+        directory.remove(name, problem);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace
@@ -54,54 +108,19 @@ bool TileDiskCache::openLocked() {
         Log::write("The map tile cache cannot be used: " + problem);
         return false;
     }
-    // What an earlier run kept, oldest first by the time it was written.
-    const int fd = ::dup(m_directory->fd());
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return true;
-    }
-    std::vector<std::tuple<int64_t, int64_t, std::string, size_t>> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!isTileName(name))
-            continue;
-        if (auto st = m_directory->status(name); st && S_ISREG(st->st_mode))
-            found.emplace_back(st->st_mtim.tv_sec, st->st_mtim.tv_nsec, name, size_t(st->st_size));
-    }
-    ::closedir(dir);
-    std::sort(found.begin(), found.end());
-    for (const auto& [seconds, nanoseconds, name, size] : found) {
-        m_entries[name] = {size, m_nextOrder};
-        m_byAge.emplace(m_nextOrder++, name);
-        m_size += size;
-    }
     return true;
-}
-
-void TileDiskCache::forgetLocked(const std::string& name) {
-    auto it = m_entries.find(name);
-    if (it == m_entries.end())
-        return;
-    m_size -= it->second.size;
-    m_byAge.erase({it->second.order, name});
-    m_entries.erase(it);
 }
 
 std::optional<std::string> TileDiskCache::read(const std::string& urlTemplate, const TileKey& key) {
     std::lock_guard lock(m_mutex);
     if (!openLocked())
         return std::nullopt;
-    const std::string name = nameFor(urlTemplate, key);
-    if (!m_entries.count(name))
-        return std::nullopt;
-    auto result = m_directory->read(name, kMaximumTileBytes, PrivateDirectory::LooseMode::Tighten);
+    auto result =
+        m_directory->read(nameFor(urlTemplate, key), kMaximumTileBytes, PrivateDirectory::LooseMode::Tighten);
     if (result.status == PrivateFileRead::Status::Read)
         return std::move(result.contents);
     if (result.status != PrivateFileRead::Status::Missing)
         Log::write("A cached map tile cannot be read: " + result.problem);
-    forgetLocked(name);
     return std::nullopt;
 }
 
@@ -111,28 +130,69 @@ void TileDiskCache::store(const std::string& urlTemplate, const TileKey& key, co
     std::lock_guard lock(m_mutex);
     if (!openLocked())
         return;
-    const std::string name = nameFor(urlTemplate, key);
-    forgetLocked(name);
     std::string problem;
-    while (m_size + bytes.size() > m_capacity && !m_byAge.empty()) {
-        const std::string oldest = m_byAge.begin()->second;
-        if (!m_directory->remove(oldest, problem))
+    // Other processes store into the folder too: the room is counted from what it holds, under
+    // its lock, never from what this process remembers.
+    const auto folderLock = m_directory->lock(kLockName, true, problem);
+    if (!folderLock) {
+        Log::write("A map tile cannot be kept: the cache's lock: " + problem);
+        return;
+    }
+    const std::string name = nameFor(urlTemplate, key);
+    auto kept = keptTiles(*m_directory, true);
+    size_t size = 0;
+    for (const auto& tile : kept)
+        if (tile.name != name)
+            size += tile.size;
+    for (auto oldest = kept.begin(); size + bytes.size() > m_capacity && oldest != kept.end(); ++oldest) {
+        if (oldest->name == name)
+            continue;
+        if (!m_directory->remove(oldest->name, problem)) {
             Log::write("An old map tile cannot be removed: " + problem);
-        forgetLocked(oldest);
+            return;
+        }
+        size -= oldest->size;
     }
     if (!m_directory->writeAtomically(name, bytes, problem)) {
         Log::write("A map tile cannot be kept: " + problem);
         return;
     }
-    m_entries[name] = {bytes.size(), m_nextOrder};
-    m_byAge.emplace(m_nextOrder++, name);
-    m_size += bytes.size();
+    // The file's time is its place in the order of removal. Writes close together may get the
+    // same time from the file system, so the newest is made later than every other by hand.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    timespec stamp = now;
+    for (const auto& tile : kept)
+        if (tile.name != name &&
+            std::tie(tile.seconds, tile.nanoseconds) >= std::tie(stamp.tv_sec, stamp.tv_nsec)) {
+            stamp.tv_sec = tile.seconds;
+            stamp.tv_nsec = tile.nanoseconds + 1;
+            if (stamp.tv_nsec >= 1000000000) {
+                ++stamp.tv_sec;
+                stamp.tv_nsec = 0;
+            }
+        }
+    const timespec times[2] = {{0, UTIME_OMIT}, stamp};
+    ::utimensat(m_directory->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void TileDiskCache::remove(const std::string& urlTemplate, const TileKey& key) {
+    std::lock_guard lock(m_mutex);
+    if (!openLocked())
+        return;
+    std::string problem;
+    if (!m_directory->remove(nameFor(urlTemplate, key), problem))
+        Log::write("A cached map tile cannot be removed: " + problem);
 }
 
 size_t TileDiskCache::size() {
     std::lock_guard lock(m_mutex);
-    openLocked();
-    return m_size;
+    if (!openLocked())
+        return 0;
+    size_t size = 0;
+    for (const auto& tile : keptTiles(*m_directory, false))
+        size += tile.size;
+    return size;
 }
 
 } // namespace platform

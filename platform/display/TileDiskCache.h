@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace platform {
 
 // The map tiles kept on disk under the data root, so that a map shows its streets again without
-// the network. Bounded in bytes: the tiles stored longest ago go first. Its files are private to
-// the user like the rest of the data root, written whole or not at all. Any thread.
+// the network. Bounded in bytes across every process that uses the folder: each store makes room
+// under the folder's lock, from what the folder holds then, and the tiles stored longest ago go
+// first. Its files are private to the user like the rest of the data root, written whole or not
+// at all. Any thread.
 class TileDiskCache {
 public:
     // The folder is relative to the data root, opened (made when missing) on first use.
@@ -27,6 +27,8 @@ public:
     // Keeps the tile, making room by removing the oldest; a tile larger than the whole cache or
     // than kMaximumTileBytes is not kept.
     void store(const std::string& urlTemplate, const TileKey& key, const std::string& bytes);
+    // Forgets the tile, as when what was kept turns out to be no tile of the source.
+    void remove(const std::string& urlTemplate, const TileKey& key);
     // The bytes of the tiles kept now.
     size_t size();
 
@@ -38,22 +40,12 @@ private:
     // Each source has its own names, so that another server's tiles are never shown for it.
     static std::string nameFor(const std::string& urlTemplate, const TileKey& key);
     bool openLocked();
-    void forgetLocked(const std::string& name);
-
-    struct Entry {
-        size_t size = 0;
-        uint64_t order = 0;
-    };
 
     std::mutex m_mutex;
     const std::filesystem::path m_folder;
     const size_t m_capacity;
     std::optional<PrivateDirectory> m_directory;
     bool m_openFailed = false;
-    std::map<std::string, Entry> m_entries;
-    std::set<std::pair<uint64_t, std::string>> m_byAge;
-    size_t m_size = 0;
-    uint64_t m_nextOrder = 0;
 };
 
 } // namespace platform
