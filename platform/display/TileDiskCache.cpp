@@ -39,49 +39,17 @@ bool isLeftOverWrite(const std::string& name) {
     return name.rfind(".t", 0) == 0 && name.find(std::string(kSuffix) + ".tmp-") != std::string::npos;
 }
 
-struct KeptTile {
-    int64_t seconds;
-    int64_t nanoseconds;
-    std::string name;
-    size_t size;
+// The count of changes to the folder, kept in its lock file by every process that changes it.
+uint64_t changesIn(const FileDescriptor& lockFile) {
+    uint64_t changes = 0;
+    if (::pread(lockFile.get(), &changes, sizeof changes, 0) != ssize_t(sizeof changes))
+        return 0;
+    return changes;
+}
 
-    friend bool operator<(const KeptTile& a, const KeptTile& b) {
-        return std::tie(a.seconds, a.nanoseconds, a.name) < std::tie(b.seconds, b.nanoseconds, b.name);
-    }
-};
-
-// The tiles in the folder now, oldest first by the time they were written; with removeLeftOvers,
-// the temporary files of writes that never ended go (only under the folder's lock, when no write
-// of another process can be under way).
-std::vector<KeptTile> keptTiles(const PrivateDirectory& directory, bool removeLeftOvers) {
-    std::vector<KeptTile> found;
-    const int fd = ::dup(directory.fd());
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return found;
-    }
-    // The copy shares its place in the folder with every other copy: read it from the start.
-    ::rewinddir(dir);
-    std::vector<std::string> leftOvers;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (removeLeftOvers && isLeftOverWrite(name)) {
-            leftOvers.push_back(name);
-            continue;
-        }
-        if (!isTileName(name))
-            continue;
-        if (auto st = directory.status(name); st && S_ISREG(st->st_mode))
-            found.push_back({st->st_mtim.tv_sec, st->st_mtim.tv_nsec, name, size_t(st->st_size)});
-    }
-    ::closedir(dir);
-    std::string problem;
-    for (const auto& name : leftOvers)
-        directory.remove(name, problem);
-    std::sort(found.begin(), found.end());
-    return found;
+void setChanges(const FileDescriptor& lockFile, uint64_t changes) {
+    if (::pwrite(lockFile.get(), &changes, sizeof changes, 0) != ssize_t(sizeof changes))
+        Log::write("The map tile cache's lock file cannot be written");
 }
 
 } // namespace
@@ -111,6 +79,50 @@ bool TileDiskCache::openLocked() {
     return true;
 }
 
+void TileDiskCache::rescanLocked(bool holdingFolderLock) {
+    m_byAge.clear();
+    m_byName.clear();
+    m_size = 0;
+    const int fd = ::dup(m_directory->fd());
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    // The copy shares its place in the folder with every other copy: read it from the start.
+    ::rewinddir(dir);
+    std::vector<std::string> leftOvers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (holdingFolderLock && isLeftOverWrite(name)) {
+            leftOvers.push_back(name);
+            continue;
+        }
+        if (!isTileName(name))
+            continue;
+        if (auto st = m_directory->status(name); st && S_ISREG(st->st_mode)) {
+            const Kept kept{st->st_mtim.tv_sec, st->st_mtim.tv_nsec, name, size_t(st->st_size)};
+            m_byAge.insert(kept);
+            m_byName.emplace(name, kept);
+            m_size += kept.size;
+        }
+    }
+    ::closedir(dir);
+    std::string problem;
+    for (const auto& name : leftOvers)
+        m_directory->remove(name, problem);
+}
+
+void TileDiskCache::forgetLocked(const std::string& name) {
+    auto it = m_byName.find(name);
+    if (it == m_byName.end())
+        return;
+    m_size -= it->second.size;
+    m_byAge.erase(it->second);
+    m_byName.erase(it);
+}
+
 std::optional<std::string> TileDiskCache::read(const std::string& urlTemplate, const TileKey& key) {
     std::lock_guard lock(m_mutex);
     if (!openLocked())
@@ -132,48 +144,61 @@ void TileDiskCache::store(const std::string& urlTemplate, const TileKey& key, co
         return;
     std::string problem;
     // Other processes store into the folder too: the room is counted from what it holds, under
-    // its lock, never from what this process remembers.
+    // its lock, never from what this process alone did.
     const auto folderLock = m_directory->lock(kLockName, true, problem);
     if (!folderLock) {
         Log::write("A map tile cannot be kept: the cache's lock: " + problem);
         return;
     }
+    const uint64_t changes = changesIn(*folderLock);
+    if (m_changes != changes)
+        rescanLocked(true);
+    // From here on the folder changes: the others read it anew, and so does this cache when what
+    // it knows may be wrong.
+    setChanges(*folderLock, changes + 1);
+    m_changes = changes + 1;
+
     const std::string name = nameFor(urlTemplate, key);
-    auto kept = keptTiles(*m_directory, true);
-    size_t size = 0;
-    for (const auto& tile : kept)
-        if (tile.name != name)
-            size += tile.size;
-    for (auto oldest = kept.begin(); size + bytes.size() > m_capacity && oldest != kept.end(); ++oldest) {
-        if (oldest->name == name)
-            continue;
-        if (!m_directory->remove(oldest->name, problem)) {
+    forgetLocked(name);
+    while (m_size + bytes.size() > m_capacity && !m_byAge.empty()) {
+        const std::string oldest = m_byAge.begin()->name;
+        if (!m_directory->remove(oldest, problem)) {
             Log::write("An old map tile cannot be removed: " + problem);
+            m_changes.reset();
             return;
         }
-        size -= oldest->size;
+        forgetLocked(oldest);
     }
     if (!m_directory->writeAtomically(name, bytes, problem)) {
         Log::write("A map tile cannot be kept: " + problem);
+        m_changes.reset();
         return;
     }
     // The file's time is its place in the order of removal. Writes close together may get the
-    // same time from the file system, so the newest is made later than every other by hand.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    timespec stamp = now;
-    for (const auto& tile : kept)
-        if (tile.name != name &&
-            std::tie(tile.seconds, tile.nanoseconds) >= std::tie(stamp.tv_sec, stamp.tv_nsec)) {
-            stamp.tv_sec = tile.seconds;
-            stamp.tv_nsec = tile.nanoseconds + 1;
+    // same time from the file system, and the clock may have been set back since the newest was
+    // kept, so the tile stored last is made later than every other by hand.
+    timespec stamp{};
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    if (!m_byAge.empty()) {
+        const Kept& newest = *m_byAge.rbegin();
+        if (std::tie(newest.seconds, newest.nanoseconds) >= std::tie(stamp.tv_sec, stamp.tv_nsec)) {
+            stamp.tv_sec = newest.seconds;
+            stamp.tv_nsec = newest.nanoseconds + 1;
             if (stamp.tv_nsec >= 1000000000) {
                 ++stamp.tv_sec;
                 stamp.tv_nsec = 0;
             }
         }
+    }
     const timespec times[2] = {{0, UTIME_OMIT}, stamp};
-    ::utimensat(m_directory->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    if (::utimensat(m_directory->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        m_changes.reset();
+        return;
+    }
+    const Kept kept{stamp.tv_sec, stamp.tv_nsec, name, bytes.size()};
+    m_byAge.insert(kept);
+    m_byName.emplace(name, kept);
+    m_size += kept.size;
 }
 
 void TileDiskCache::remove(const std::string& urlTemplate, const TileKey& key) {
@@ -181,18 +206,34 @@ void TileDiskCache::remove(const std::string& urlTemplate, const TileKey& key) {
     if (!openLocked())
         return;
     std::string problem;
-    if (!m_directory->remove(nameFor(urlTemplate, key), problem))
+    const auto folderLock = m_directory->lock(kLockName, true, problem);
+    if (!folderLock) {
+        Log::write("A cached map tile cannot be removed: the cache's lock: " + problem);
+        return;
+    }
+    const uint64_t changes = changesIn(*folderLock);
+    setChanges(*folderLock, changes + 1);
+    const std::string name = nameFor(urlTemplate, key);
+    if (!m_directory->remove(name, problem))
         Log::write("A cached map tile cannot be removed: " + problem);
+    if (m_changes == changes) {
+        forgetLocked(name);
+        m_changes = changes + 1;
+    }
 }
 
 size_t TileDiskCache::size() {
     std::lock_guard lock(m_mutex);
     if (!openLocked())
         return 0;
-    size_t size = 0;
-    for (const auto& tile : keptTiles(*m_directory, false))
-        size += tile.size;
-    return size;
+    std::string problem;
+    const auto folderLock = m_directory->lock(kLockName, true, problem);
+    if (!folderLock)
+        return 0;
+    // Read anew: files may also have gone without any cache's doing.
+    rescanLocked(true);
+    m_changes = changesIn(*folderLock);
+    return m_size;
 }
 
 } // namespace platform

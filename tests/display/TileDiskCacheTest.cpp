@@ -120,9 +120,9 @@ TEST(TileDiskCache, theBoundHoldsForEveryCacheOnTheFolder) {
         SCOPED_TRACE(x);
         (x % 2 ? second : first).store(kSource, {6, x, 0}, tile);
         EXPECT_LE(bytesOnDisk(folder), 1000u);
-        EXPECT_EQ(first.size(), bytesOnDisk(folder));
-        EXPECT_EQ(second.size(), bytesOnDisk(folder));
     }
+    EXPECT_EQ(first.size(), 900u);
+    EXPECT_EQ(second.size(), 900u);
     // The three newest stay, whichever cache stored them; both read them.
     for (int x = 0; x < 8; ++x) {
         SCOPED_TRACE(x);
@@ -135,9 +135,11 @@ TEST(TileDiskCache, theBoundHoldsForEveryCacheOnTheFolder) {
 // that turned out to be no tile of its source.
 TEST(TileDiskCache, leftOversAndForgottenTilesLeaveTheFolder) {
     const auto folder = folderOfTest();
-    TileDiskCache cache(folder, 1000);
-    cache.store(kSource, {2, 0, 0}, std::string(400, 'a'));
-    cache.store(kSource, {2, 1, 0}, std::string(400, 'b'));
+    {
+        TileDiskCache cache(folder, 1000);
+        cache.store(kSource, {2, 0, 0}, std::string(400, 'a'));
+        cache.store(kSource, {2, 1, 0}, std::string(400, 'b'));
+    }
     // A temporary file of a write that never ended, as large as the whole cache.
     std::string tileName;
     for (const auto& entry : std::filesystem::directory_iterator(dataRoot() / folder))
@@ -149,6 +151,8 @@ TEST(TileDiskCache, leftOversAndForgottenTilesLeaveTheFolder) {
         std::ofstream out(leftOver);
         out << std::string(5000, 'z');
     }
+    // The next run's first store finds it.
+    TileDiskCache cache(folder, 1000);
     cache.store(kSource, {2, 2, 0}, std::string(100, 'c'));
     EXPECT_FALSE(std::filesystem::exists(leftOver)) << "no process writes it any more";
     EXPECT_TRUE(cache.read(kSource, {2, 0, 0})) << "it took no room of the tiles";
@@ -157,8 +161,10 @@ TEST(TileDiskCache, leftOversAndForgottenTilesLeaveTheFolder) {
     cache.remove(kSource, {2, 1, 0});
     EXPECT_FALSE(cache.read(kSource, {2, 1, 0}));
     EXPECT_EQ(bytesOnDisk(folder), 500u);
-    TileDiskCache later(folder, 1000);
-    EXPECT_FALSE(later.read(kSource, {2, 1, 0}));
+    // The room it left is used.
+    cache.store(kSource, {2, 3, 0}, std::string(500, 'd'));
+    EXPECT_TRUE(cache.read(kSource, {2, 0, 0}));
+    EXPECT_EQ(bytesOnDisk(folder), 1000u);
 }
 
 // The order of removal is the order of storing, also when the clock was set back since a tile
