@@ -384,8 +384,7 @@ bool MapTileLayer::paint(cairo_t* cr, const MapView& map, double scale) {
         const Coordinate northWest = p.coordinateForPoint({b.minX(), b.minY()});
         const Coordinate southEast = p.coordinateForPoint({b.maxX(), b.maxY()});
         const CoordinateRegion region{
-            {(northWest.latitude + southEast.latitude) / 2.0,
-             (northWest.longitude + southEast.longitude) / 2.0},
+            {(northWest.latitude + southEast.latitude) / 2.0, (northWest.longitude + southEast.longitude) / 2.0},
             {northWest.latitude - southEast.latitude, southEast.longitude - northWest.longitude}};
         // Edges on whole device pixels, so neighbouring tiles meet without a seam.
         auto snapX = [&](double x) {
