@@ -52,9 +52,11 @@ Coordinate gridPosition(double column, double row) {
     return c;
 }
 
+class MapTileMemory : public PaintTest {};
+
 } // namespace
 
-TEST_F(PaintTest, aServerOfTileBombsLeavesTheAppSmallAndGoodTilesStillShow) {
+TEST_F(MapTileMemory, aServerOfTileBombsLeavesTheAppSmallAndGoodTilesStillShow) {
     if (!kSanitized) {
         // Should the pictures be decoded after all, this test fails instead of taking the machine's
         // memory: it may not use more than a few gigabytes of addresses.
