@@ -1,12 +1,14 @@
 // Painting a Map tab at phone size and scale 2 over the demo city's raster tiles, which the
 // painter holds already (the fleet service in this process drew them once): a day's track of
 // 10,000 points and its stops on top. Still, and while the map pans, when every frame places
-// the tiles and strokes the track anew.
+// the tiles and strokes the track anew. And keeping a tile on disk when the cache is full: room
+// is made from what the folder holds, which is read anew for each tile.
 #include "bench/MapTabScene.h"
 #include "fleet-service/FleetServer.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Painter.h"
 #include "platform/display/TextEngine.h"
+#include "platform/display/TileDiskCache.h"
 #include "platform/display/TileSources.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -110,6 +112,24 @@ void BM_PaintMapTabOverTilesPanning(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintMapTabOverTilesPanning)->Unit(benchmark::kMillisecond);
+
+// Storing a tile of 20 KB into a full disk cache of the given number of tiles, each store
+// removing the oldest.
+void BM_StoreTileIntoFullDiskCache(benchmark::State& state) {
+    tileService();
+    const size_t tiles = size_t(state.range(0));
+    const std::string bytes(20000, 't');
+    static int run = 0;
+    TileDiskCache cache("bench-tiles-" + std::to_string(++run), tiles * bytes.size());
+    const std::string source = "http://tiles.example/{z}/{x}/{y}.png";
+    int x = 0;
+    for (; size_t(x) < tiles; ++x)
+        cache.store(source, {18, x, 0}, bytes);
+    for (auto _ : state)
+        cache.store(source, {18, x++, 0}, bytes);
+    state.counters["kept"] = double(cache.size() / bytes.size());
+}
+BENCHMARK(BM_StoreTileIntoFullDiskCache)->Arg(500)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,8 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <map>
+#include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,15 +51,45 @@ cairo_status_t readPNG(void* closure, unsigned char* data, unsigned int length) 
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The picture of a tile, or nothing for bytes that are no PNG image.
-SurfacePtr decodeTile(const std::string& bytes) {
+// The width and height a PNG's header declares, or nothing for bytes that are no PNG image.
+std::optional<std::pair<uint32_t, uint32_t>> pngSize(const std::string& bytes) {
+    // The signature, then the header chunk: its length (13), its type, width and height.
+    static constexpr unsigned char kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (bytes.size() < sizeof kStart + 8 || std::memcmp(bytes.data(), kStart, sizeof kStart) != 0)
+        return std::nullopt;
+    auto bigEndian = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return std::pair{bigEndian(sizeof kStart), bigEndian(sizeof kStart + 4)};
+}
+
+// The picture of a tile, or nothing for bytes that are not a PNG image of the tile size. The
+// header is read first: a picture that declares another size is never decoded, so a server
+// cannot make the app hold a picture of any size it likes.
+SurfacePtr decodeTile(const std::string& bytes, int tileSize) {
+    if (bytes.size() > TileDiskCache::kMaximumTileBytes)
+        return nullptr;
+    const auto declared = pngSize(bytes);
+    if (!declared || declared->first != uint32_t(tileSize) || declared->second != uint32_t(tileSize))
+        return nullptr;
     PNGReader reader{&bytes};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPNG, &reader);
     SurfacePtr result(surface, cairo_surface_destroy);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0)
+        cairo_image_surface_get_width(surface) != tileSize ||
+        cairo_image_surface_get_height(surface) != tileSize)
         return nullptr;
     return result;
+}
+
+// The bytes a decoded tile holds.
+size_t bytesOf(const SurfacePtr& surface) {
+    return size_t(cairo_image_surface_get_stride(surface.get())) *
+           size_t(cairo_image_surface_get_height(surface.get()));
 }
 
 // Floor division, for tile columns west of the antimeridian.
@@ -79,11 +110,14 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
     struct MemoryTile {
         SurfacePtr surface;
         uint64_t lastUse = 0;
+        size_t bytes = 0;
     };
 
     std::shared_ptr<TileDiskCache> cache;
     std::map<SourcedTile, Slot> slots;
     std::map<SourcedTile, MemoryTile> memory;
+    size_t memoryBytes = 0;
+    size_t memoryBudget = kMemoryBytes;
     uint64_t frame = 0;
     bool inFrame = false;
     // The tiles the maps of the last frame showed, nearest their centres first.
@@ -109,8 +143,12 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
     void readFromDisk(const SourcedTile& tile) {
         dispatchGlobal([weak = weak_from_this(), cache = cache, tile] {
             SurfacePtr surface;
-            if (auto bytes = cache->read(tile.source, tile.key))
-                surface = decodeTile(*bytes);
+            if (auto bytes = cache->read(tile.source, tile.key)) {
+                surface = decodeTile(*bytes, TileSources::tileSizeFor(tile.source));
+                // What is no tile of the source now is not read again on each start.
+                if (!surface)
+                    cache->remove(tile.source, tile.key);
+            }
             dispatchMain([weak, tile, surface] {
                 if (auto state = weak.lock())
                     state->readDone(tile, surface);
@@ -157,6 +195,8 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
         }
         URLRequest request(std::move(*url), URLRequestCachePolicy::UseProtocolCachePolicy, kRequestTimeout);
         auto operation = std::make_shared<HTTPRequestOperation>(std::move(request));
+        // A tile is small; a larger answer is refused as it arrives, not held whole first.
+        operation->setMaximumResponseLength(TileDiskCache::kMaximumTileBytes);
         std::weak_ptr<State> weak = weak_from_this();
         operation->setCompletionBlockWithSuccess(
             [weak, tile](const std::shared_ptr<HTTPRequestOperation>& op, const ResponseObject&) {
@@ -188,7 +228,7 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
         slot->phase = Slot::Phase::Reading;
         auto bytes = op->responseData();
         dispatchGlobal([weak = weak_from_this(), cache = cache, tile, bytes = std::move(bytes)] {
-            SurfacePtr surface = bytes ? decodeTile(*bytes) : nullptr;
+            SurfacePtr surface = bytes ? decodeTile(*bytes, TileSources::tileSizeFor(tile.source)) : nullptr;
             if (surface)
                 cache->store(tile.source, tile.key, *bytes);
             dispatchMain([weak, tile, surface] {
@@ -249,9 +289,12 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
     }
 
     void arrived(const SourcedTile& tile, const SurfacePtr& surface) {
-        memory[tile] = {surface, frame};
-        // The least recently shown go first, never one of the frame on show.
-        while (memory.size() > kMemoryTiles) {
+        auto& held = memory[tile];
+        memoryBytes -= held.bytes;
+        held = {surface, frame, bytesOf(surface)};
+        memoryBytes += held.bytes;
+        // The least recently drawn go first, never one of the frame on show.
+        while (memoryBytes > memoryBudget) {
             auto oldest = memory.end();
             for (auto it = memory.begin(); it != memory.end(); ++it)
                 if (it->second.lastUse < frame &&
@@ -259,6 +302,7 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
                     oldest = it;
             if (oldest == memory.end())
                 break;
+            memoryBytes -= oldest->second.bytes;
             memory.erase(oldest);
         }
         repaintMaps();
@@ -291,8 +335,10 @@ struct MapTileLayer::State : std::enable_shared_from_this<MapTileLayer::State> {
     }
 };
 
-MapTileLayer::MapTileLayer(std::shared_ptr<TileDiskCache> cache) : m_state(std::make_shared<State>()) {
+MapTileLayer::MapTileLayer(std::shared_ptr<TileDiskCache> cache, size_t memoryBytes)
+    : m_state(std::make_shared<State>()) {
     m_state->cache = std::move(cache);
+    m_state->memoryBudget = memoryBytes;
 }
 
 MapTileLayer::~MapTileLayer() {

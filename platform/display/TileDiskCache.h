@@ -15,8 +15,11 @@
 namespace platform {
 
 // The map tiles kept on disk under the data root, so that a map shows its streets again without
-// the network. Bounded in bytes: the tiles stored longest ago go first. Its files are private to
-// the user like the rest of the data root, written whole or not at all. Any thread.
+// the network. Bounded in bytes across every process that uses the folder: each store makes room
+// under the folder's lock, from what the folder holds then, and the tiles stored longest ago go
+// first. A count of changes in the lock file tells whether another process changed the folder
+// since this one last did, so the folder is read anew only then. Its files are private to the
+// user like the rest of the data root, written whole or not at all. Any thread.
 class TileDiskCache {
 public:
     // The folder is relative to the data root, opened (made when missing) on first use.
@@ -27,6 +30,8 @@ public:
     // Keeps the tile, making room by removing the oldest; a tile larger than the whole cache or
     // than kMaximumTileBytes is not kept.
     void store(const std::string& urlTemplate, const TileKey& key, const std::string& bytes);
+    // Forgets the tile, as when what was kept turns out to be no tile of the source.
+    void remove(const std::string& urlTemplate, const TileKey& key);
     // The bytes of the tiles kept now.
     size_t size();
 
@@ -38,22 +43,32 @@ private:
     // Each source has its own names, so that another server's tiles are never shown for it.
     static std::string nameFor(const std::string& urlTemplate, const TileKey& key);
     bool openLocked();
-    void forgetLocked(const std::string& name);
 
-    struct Entry {
+    // A tile file: the time it was stored (its order of removal), its name and size.
+    struct Kept {
+        int64_t seconds = 0;
+        int64_t nanoseconds = 0;
+        std::string name;
         size_t size = 0;
-        uint64_t order = 0;
+
+        friend auto operator<=>(const Kept&, const Kept&) = default;
     };
+    // Reads the folder into the index; with the folder's lock held, the temporary files of writes
+    // that never ended are removed.
+    void rescanLocked(bool holdingFolderLock);
+    void forgetLocked(const std::string& name);
 
     std::mutex m_mutex;
     const std::filesystem::path m_folder;
     const size_t m_capacity;
     std::optional<PrivateDirectory> m_directory;
     bool m_openFailed = false;
-    std::map<std::string, Entry> m_entries;
-    std::set<std::pair<uint64_t, std::string>> m_byAge;
+    // What the folder held when this cache last read or changed it, oldest first, and the count of
+    // changes in the lock file then (nothing before the first reading).
+    std::set<Kept> m_byAge;
+    std::map<std::string, Kept> m_byName;
     size_t m_size = 0;
-    uint64_t m_nextOrder = 0;
+    std::optional<uint64_t> m_changes;
 };
 
 } // namespace platform

@@ -66,6 +66,10 @@ std::string TileSources::urlFor(const std::string& urlTemplate, const TileKey& k
     return url;
 }
 
+int TileSources::tileSizeFor(const std::string& urlTemplate) {
+    return urlTemplate.find("@2x") != std::string::npos ? 512 : 256;
+}
+
 bool takeTileOptions(std::vector<char*>& arguments, std::string& error) {
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string argument = arguments[i] ? arguments[i] : "";

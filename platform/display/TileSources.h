@@ -26,6 +26,9 @@ public:
     // An http or https URL with each of the three placeholders, and nothing a URL cannot hold.
     static bool isValidTemplate(const std::string& urlTemplate);
     static std::string urlFor(const std::string& urlTemplate, const TileKey& key);
+    // The pixel size of the source's tiles: 512 for a template of double-density tiles ("@2x"),
+    // 256 for any other.
+    static int tileSizeFor(const std::string& urlTemplate);
 
     static constexpr const char* kStandardVariable = "VELMORO_MAP_TILES";
     static constexpr const char* kSatelliteVariable = "VELMORO_SATELLITE_TILES";

@@ -49,6 +49,12 @@ public:
     void setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer);
     const std::shared_ptr<const HTTPResponseSerializer>& responseSerializer() const { return m_serializer; }
 
+    // The largest body this request takes (bytes), below the client's own limit; a larger answer
+    // fails with kURLErrorDataLengthExceedsMaximum as soon as it is known to be larger. Set before
+    // the operation starts; 0 leaves the client's limit.
+    void setMaximumResponseLength(size_t bytes) { m_maximumResponseLength = bytes; }
+    size_t maximumResponseLength() const { return m_maximumResponseLength; }
+
     // Set before the operation starts; the callbacks are released once one of them has run.
     void setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure);
 
@@ -97,6 +103,7 @@ private:
 
     const URLRequest m_request;
     std::shared_ptr<const HTTPResponseSerializer> m_serializer;
+    size_t m_maximumResponseLength = 0;
     SuccessBlock m_success;
     FailureBlock m_failure;
 

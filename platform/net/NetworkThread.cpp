@@ -26,6 +26,8 @@ struct NetworkThread::Transfer {
     curl_slist* headers = nullptr;
     std::string received;
     HTTPHeaderFields responseHeaders;
+    // The largest body taken: the client's limit or the request's own lower one.
+    size_t maximumBody = NetworkThread::kMaximumBodySize;
     bool sizeExceeded = false;
     bool bodySized = false;
     std::chrono::steady_clock::time_point lastActivity;
@@ -84,7 +86,7 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     const size_t length = size * count;
     transfer.touch();
     std::string& body = transfer.received;
-    if (body.size() + length > NetworkThread::kMaximumBodySize) {
+    if (body.size() + length > transfer.maximumBody) {
         transfer.sizeExceeded = true;
         return 0;
     }
@@ -94,14 +96,14 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
         curl_off_t announced = -1;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > 0)
-            body.reserve(std::min<size_t>(static_cast<size_t>(announced), NetworkThread::kMaximumBodySize) +
+            body.reserve(std::min<size_t>(static_cast<size_t>(announced), transfer.maximumBody) +
                          JSONDocument::kPadding);
     }
     // Spare room behind the body lets the JSON decoder read it where it lies.
     const size_t needed = body.size() + length + JSONDocument::kPadding;
     if (body.capacity() < needed)
-        body.reserve(std::min(std::max(needed, body.capacity() * 2),
-                              NetworkThread::kMaximumBodySize + JSONDocument::kPadding));
+        body.reserve(
+            std::min(std::max(needed, body.capacity() * 2), transfer.maximumBody + JSONDocument::kPadding));
     body.append(data, length);
     return length;
 }
@@ -389,6 +391,8 @@ void NetworkThread::begin(const std::shared_ptr<HTTPRequestOperation>& operation
     auto transfer = std::make_unique<Transfer>();
     transfer->operation = operation;
     transfer->easy = easy;
+    if (operation->maximumResponseLength() > 0)
+        transfer->maximumBody = std::min(operation->maximumResponseLength(), kMaximumBodySize);
     transfer->idleLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(request.timeoutInterval()));
     transfer->touch();
@@ -426,7 +430,7 @@ void NetworkThread::begin(const std::shared_ptr<HTTPRequestOperation>& operation
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     // An answer announced as too large is refused before its body is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximumBodySize));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maximumBody));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(1.0, request.timeoutInterval() * 1000.0)));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());

@@ -7,10 +7,17 @@
 #include "platform/ui/Polyline.h"
 #include "platform/ui/PolylineRenderer.h"
 #include "tests/display/PaintFixture.h"
+#include "tests/display/TilePictures.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <cairo.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -21,6 +28,8 @@ namespace {
 const Color kAvenue = Color::colorWithRed(0.99, 0.88, 0.60, 1.0);
 const Color kSatelliteAvenue = Color::colorWithRed(0.48, 0.47, 0.44, 1.0);
 const Color kTrail = Color::colorWithRed(0.90, 0.10, 0.29, 1.0);
+// The colour of the tiles of the tests' own tile servers.
+const Color kServed = Color::colorWithRed(0.20, 0.60, 0.90, 1.0);
 
 Coordinate gridPosition(double column, double row) {
     Coordinate c;
@@ -241,4 +250,214 @@ TEST_F(MapTiles, slowTilesThatLeaveTheViewAreCancelledAndHoldNothingBack) {
     frame = paint();
     EXPECT_TRUE(colorAt(*frame, at(gridPosition(6.5, 5.0)), kAvenue));
     EXPECT_EQ(m_service->faults().waiting(), MapTileLayer::kMaximumFetches) << "the slow ones are still held";
+}
+
+namespace {
+
+// A tile server of the test's own that answers every tile with the same bytes, or with 404.
+class OneAnswerTiles {
+public:
+    OneAnswerTiles() {
+        m_server.setDefaultHandler([this](const LocalHttpServer::Request&) {
+            std::lock_guard lock(m_mutex);
+            if (!m_body)
+                return LocalHttpServer::Response::text("", "text/plain", 404);
+            return LocalHttpServer::Response::text(*m_body, "image/png");
+        });
+    }
+    void answer(std::optional<std::string> body) {
+        std::lock_guard lock(m_mutex);
+        m_body = std::move(body);
+    }
+    std::string templateFor(const std::string& name) const {
+        static std::atomic<int> run{0};
+        return m_server.baseURL() + "/" + name + "/{z}/{x}/{y}" + "?run=" + std::to_string(++run) + "-" +
+               std::to_string(::getpid());
+    }
+    size_t requests() const { return m_server.requestCount(); }
+    std::vector<LocalHttpServer::Request> requestsMade() const { return m_server.requests(); }
+
+private:
+    LocalHttpServer m_server;
+    std::mutex m_mutex;
+    std::optional<std::string> m_body;
+};
+
+} // namespace
+
+// A tile is taken only as a PNG picture of the size its source serves, and no larger in bytes
+// than a tile is. Anything else fails as a tile that did not come: the backdrop, asked for again
+// only after the wait, and never kept on disk for a later run.
+TEST_F(MapTiles, onlyAPictureOfTheSourcesTileSizeIsShownAndKept) {
+    using namespace tilepictures;
+    const std::string tile256 = filled(256, 256, kServed);
+    const std::string tile512 = filled(512, 512, kServed);
+    struct Case {
+        const char* name;
+        const char* path; // the file part of the source's template
+        std::string body;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a tile", ".png", tile256, true},
+        {"a double-size tile of a double-size source", "@2x.png", tile512, true},
+        {"a double-size tile of a plain source", ".png", tile512, false},
+        {"a plain tile of a double-size source", "@2x.png", tile256, false},
+        {"a picture a pixel wider", ".png", filled(257, 256, kServed), false},
+        {"a picture a pixel lower", ".png", filled(256, 255, kServed), false},
+        {"a picture of 4096 pixels square", ".png", filled(4096, 4096, kServed), false},
+        {"a header of 16000 pixels square over a few rows", ".png", black(16000, 16000, 4), false},
+        {"a tile followed by two megabytes", ".png", tile256 + std::string(2 << 20, '\0'), false},
+        {"a tile cut short", ".png", tile256.substr(0, tile256.size() / 2), false},
+        {"a tile with its first byte changed", ".png", "\x88" + tile256.substr(1), false},
+        {"no picture at all", ".png", "<html>tiles</html>", false},
+        {"nothing", ".png", "", false},
+    };
+    const Point centre = at(gridPosition(0.5, 0.0));
+    OneAnswerTiles server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The file part ends the path; the query is only the run's.
+        std::string urlTemplate = server.templateFor("t");
+        urlTemplate.insert(urlTemplate.find('?'), c.path);
+        ASSERT_TRUE(TileSources::current().setTemplate(MapType::Standard, urlTemplate));
+        server.answer(c.body);
+        const size_t before = server.requests();
+        Painter painter;
+        painter.paintWindow(*ui.window());
+        ASSERT_TRUE(ui.runUntil([&] { return !painter.isLoadingTiles(); }, std::chrono::seconds(10)));
+        const size_t asked = server.requests() - before;
+        ASSERT_GT(asked, 0u);
+        auto frame = painter.paintWindow(*ui.window());
+        ASSERT_TRUE(ui.runUntil([&] { return !painter.isLoadingTiles(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(near(frame->colorAt(centre), kServed, 0.1), c.taken);
+        EXPECT_EQ(server.requests() - before, asked) << "asked for again at once";
+
+        // A failure waits for its retry; a tile taken is at hand.
+        ui.advance(MapTileLayer::kFirstRetrySeconds);
+        painter.paintWindow(*ui.window());
+        ASSERT_TRUE(ui.runUntil([&] { return !painter.isLoadingTiles(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(server.requests() - before, c.taken ? asked : 2 * asked);
+
+        // A later run, with the server answering nothing: only what was taken is on disk.
+        server.answer(std::nullopt);
+        Painter later;
+        later.paintWindow(*ui.window());
+        ASSERT_TRUE(ui.runUntil([&] { return !later.isLoadingTiles(); }, std::chrono::seconds(10)));
+        frame = later.paintWindow(*ui.window());
+        EXPECT_EQ(near(frame->colorAt(centre), kServed, 0.1), c.taken);
+        EXPECT_EQ(server.requests() - before, c.taken ? asked : 3 * asked);
+    }
+}
+
+// A tile file on disk that is no tile of its source (planted, or kept by an older version) is
+// refused as a served one is, forgotten, and asked of the server again.
+TEST_F(MapTiles, aKeptFileThatIsNoTileOfItsSourceIsForgottenAndAskedForAgain) {
+    OneAnswerTiles server;
+    std::string urlTemplate = server.templateFor("kept");
+    urlTemplate.insert(urlTemplate.find('?'), ".png");
+    ASSERT_TRUE(TileSources::current().setTemplate(MapType::Standard, urlTemplate));
+    server.answer(tilepictures::filled(256, 256, kServed));
+    paint();
+    ASSERT_TRUE(loaded());
+    const size_t asked = server.requests();
+    ASSERT_GT(asked, 0u);
+
+    // Each kept tile becomes a picture of 16 times the pixels.
+    TileDiskCache disk;
+    std::vector<TileKey> keys;
+    for (const auto& request : server.requestsMade()) {
+        TileKey key;
+        ASSERT_EQ(std::sscanf(request.path.c_str(), "/kept/%d/%d/%d.png", &key.z, &key.x, &key.y), 3);
+        ASSERT_TRUE(disk.read(urlTemplate, key)) << request.path;
+        disk.store(urlTemplate, key, tilepictures::filled(1024, 1024, kServed));
+        keys.push_back(key);
+    }
+
+    server.answer(std::nullopt);
+    Painter later;
+    later.paintWindow(*ui.window());
+    ASSERT_TRUE(ui.runUntil([&] { return !later.isLoadingTiles(); }, std::chrono::seconds(10)));
+    const auto frame = later.paintWindow(*ui.window());
+    EXPECT_FALSE(near(frame->colorAt(at(gridPosition(0.5, 0.0))), kServed, 0.1));
+    EXPECT_EQ(server.requests(), 2 * asked);
+    for (const auto& key : keys)
+        EXPECT_FALSE(disk.read(urlTemplate, key)) << key.z << "/" << key.x << "/" << key.y;
+}
+
+namespace {
+
+// Paints the map with a tile layer of its own, as the painter does, at scale 2.
+void paintWith(MapTileLayer& layer, const MapView& map) {
+    const Rect b = map.bounds();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(b.width() * 2.0), int(b.height() * 2.0));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2.0, 2.0);
+    layer.beginFrame();
+    layer.paint(cr, map, 2.0);
+    layer.endFrame();
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+// The decoded tiles held are bounded in bytes: the least recently drawn go first, and a view
+// left and shown again asks for its tiles again only when they had to go.
+TEST_F(MapTiles, theTilesHeldInMemoryAreBoundedInBytesLeastRecentlyDrawnFirst) {
+    const size_t tileBytes = 256 * 256 * 4;
+    // Whole tiles of zoom 10 apart: no tile of one view is a tile of another, and each view has
+    // as many tiles as the others.
+    const Coordinate first = gridPosition(0.5, 0.0);
+    const double apart = 360.0 / 1024.0;
+    const Coordinate views[] = {
+        first, {first.latitude, first.longitude + apart}, {first.latitude, first.longitude + 2.0 * apart}};
+    // A disk cache that keeps nothing, so that every tile not held is asked of the server.
+    auto noDisk = std::make_shared<TileDiskCache>("map-tiles-none", 0);
+    auto showWith = [&](MapTileLayer& layer, const Coordinate& centre) {
+        show(centre, 0.008);
+        ui.window()->layoutIfNeeded();
+        const int before = tileRequests();
+        paintWith(layer, *map);
+        EXPECT_TRUE(ui.runUntil([&] { return !layer.isLoading(); }, std::chrono::seconds(10)));
+        paintWith(layer, *map);
+        return tileRequests() - before;
+    };
+
+    // How many tiles each view has.
+    int tiles[3];
+    {
+        MapTileLayer counting(noDisk);
+        for (int i = 0; i < 3; ++i)
+            tiles[i] = showWith(counting, views[i]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(showWith(counting, views[i]), 0) << "the default bound holds three views";
+    }
+    const int n = tiles[0];
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(tiles[1], n);
+    ASSERT_EQ(tiles[2], n);
+
+    struct Case {
+        const char* name;
+        size_t budget;
+        // The views shown after the three, and the tiles each asks for again.
+        std::vector<std::pair<int, int>> again;
+    };
+    const Case cases[] = {
+        {"room for two views", 2 * n * tileBytes, {{1, 0}, {0, n}, {1, 0}, {2, n}}},
+        {"room for one view", n * tileBytes, {{2, 0}, {1, n}, {2, n}}},
+        {"room for less than a view, which still shows whole", tileBytes, {{2, 0}, {0, n}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapTileLayer layer(noDisk, c.budget);
+        for (int i = 0; i < 3; ++i)
+            showWith(layer, views[i]);
+        for (const auto& [view, asked] : c.again) {
+            SCOPED_TRACE(view);
+            EXPECT_EQ(showWith(layer, views[view]), asked);
+        }
+    }
 }

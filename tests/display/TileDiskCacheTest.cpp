@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace platform;
@@ -45,7 +47,7 @@ TEST(TileDiskCache, keepsTilesPrivatelyAndServesThemAgain) {
         ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
-        ++files;
+        files += entry.path().extension() == ".png";
     }
     EXPECT_EQ(files, 1);
     struct stat st {};
@@ -92,4 +94,92 @@ TEST(TileDiskCache, aFileThatVanishedIsAMiss) {
         std::filesystem::remove(entry.path());
     EXPECT_FALSE(cache.read(kSource, {1, 0, 0}));
     EXPECT_EQ(cache.size(), 0u);
+}
+
+namespace {
+
+// The bytes of the tile files in the folder, as the disk holds them.
+size_t bytesOnDisk(const std::filesystem::path& folder) {
+    size_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot() / folder))
+        if (entry.path().extension() == ".png" || entry.path().string().find(".tmp-") != std::string::npos)
+            bytes += entry.file_size();
+    return bytes;
+}
+
+} // namespace
+
+// Two caches on one folder, as two running processes have: the bound is the folder's, whoever
+// stored what, and each makes room from the other's tiles too, the oldest first.
+TEST(TileDiskCache, theBoundHoldsForEveryCacheOnTheFolder) {
+    const auto folder = folderOfTest();
+    TileDiskCache first(folder, 1000);
+    TileDiskCache second(folder, 1000);
+    const std::string tile(300, 'x');
+    for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(x);
+        (x % 2 ? second : first).store(kSource, {6, x, 0}, tile);
+        EXPECT_LE(bytesOnDisk(folder), 1000u);
+    }
+    EXPECT_EQ(first.size(), 900u);
+    EXPECT_EQ(second.size(), 900u);
+    // The three newest stay, whichever cache stored them; both read them.
+    for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(first.read(kSource, {6, x, 0}).has_value(), x >= 5);
+        EXPECT_EQ(second.read(kSource, {6, x, 0}).has_value(), x >= 5);
+    }
+}
+
+// What the folder holds besides whole tiles: a write cut short by the end of its process, a tile
+// that turned out to be no tile of its source.
+TEST(TileDiskCache, leftOversAndForgottenTilesLeaveTheFolder) {
+    const auto folder = folderOfTest();
+    {
+        TileDiskCache cache(folder, 1000);
+        cache.store(kSource, {2, 0, 0}, std::string(400, 'a'));
+        cache.store(kSource, {2, 1, 0}, std::string(400, 'b'));
+    }
+    // A temporary file of a write that never ended, as large as the whole cache.
+    std::string tileName;
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot() / folder))
+        if (entry.path().extension() == ".png")
+            tileName = entry.path().filename().string();
+    ASSERT_FALSE(tileName.empty());
+    const auto leftOver = dataRoot() / folder / ("." + tileName + ".tmp-AbC123");
+    {
+        std::ofstream out(leftOver);
+        out << std::string(5000, 'z');
+    }
+    // The next run's first store finds it.
+    TileDiskCache cache(folder, 1000);
+    cache.store(kSource, {2, 2, 0}, std::string(100, 'c'));
+    EXPECT_FALSE(std::filesystem::exists(leftOver)) << "no process writes it any more";
+    EXPECT_TRUE(cache.read(kSource, {2, 0, 0})) << "it took no room of the tiles";
+    EXPECT_EQ(bytesOnDisk(folder), 900u);
+
+    cache.remove(kSource, {2, 1, 0});
+    EXPECT_FALSE(cache.read(kSource, {2, 1, 0}));
+    EXPECT_EQ(bytesOnDisk(folder), 500u);
+    // The room it left is used.
+    cache.store(kSource, {2, 3, 0}, std::string(500, 'd'));
+    EXPECT_TRUE(cache.read(kSource, {2, 0, 0}));
+    EXPECT_EQ(bytesOnDisk(folder), 1000u);
+}
+
+// The order of removal is the order of storing, also when the clock was set back since a tile
+// was stored (or two were stored within one tick of the file system's clock).
+TEST(TileDiskCache, theTileStoredLastIsTheNewestWhateverTheClockSays) {
+    const auto folder = folderOfTest();
+    TileDiskCache cache(folder, 1000);
+    cache.store(kSource, {4, 0, 0}, std::string(400, 'a'));
+    for (const auto& entry : std::filesystem::directory_iterator(dataRoot() / folder))
+        if (entry.path().extension() == ".png")
+            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() +
+                                                               std::chrono::hours(24));
+    cache.store(kSource, {4, 1, 0}, std::string(400, 'b'));
+    cache.store(kSource, {4, 2, 0}, std::string(400, 'c'));
+    EXPECT_FALSE(cache.read(kSource, {4, 0, 0}));
+    EXPECT_TRUE(cache.read(kSource, {4, 1, 0}));
+    EXPECT_TRUE(cache.read(kSource, {4, 2, 0}));
 }

@@ -168,6 +168,36 @@ TEST_F(HTTPClient, transferFailuresCarryTheirErrorCodes) {
     EXPECT_EQ(unsupported->error()->code, platform::kURLErrorUnsupportedURL);
 }
 
+// A request may take less than the client would: a longer answer fails as too large, whatever
+// its status, and nothing of it is kept.
+TEST_F(HTTPClient, aRequestsOwnLimitRefusesALongerAnswer) {
+    struct Case {
+        size_t limit;
+        size_t length;
+        int status;
+        bool taken;
+    };
+    const Case cases[] = {
+        {1000, 1000, 200, true}, {1000, 1001, 200, false}, {1000, 5000, 404, false}, {0, 100000, 200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.length));
+        server.setHandler("/tile", [c](const LocalHttpServer::Request&) {
+            return Response::text(std::string(c.length, 'x'), "image/png", c.status);
+        });
+        auto op = operation(server.baseURL() + "/tile");
+        op->setMaximumResponseLength(c.limit);
+        const auto finished = run(op);
+        if (c.taken) {
+            EXPECT_EQ(finished->successes, 1);
+            EXPECT_EQ(op->responseDataLength(), c.length);
+        } else {
+            ASSERT_NE(finished->error, nullptr);
+            EXPECT_EQ(finished->error->code, platform::kURLErrorDataLengthExceedsMaximum);
+            EXPECT_EQ(op->responseDataLength(), 0u);
+        }
+    }
+}
+
 TEST_F(HTTPClient, cancellingEndsTheOperationOnceAsCancelled) {
     // Before it starts.
     auto early = operation(server.baseURL() + "/live");
