@@ -96,11 +96,10 @@ void addSegment(uint8_t* mask, int stride, int width, int height, const Point& a
 
 void rasterizeLine(uint8_t* mask, int stride, int width, int height, const Point* points, size_t count,
                    double halfWidth) {
-    if (count == 0 || !(halfWidth > 0.0) || width <= 0 || height <= 0)
+    // A single point is no line: it draws nothing, as a stroke of it would not.
+    if (count < 2 || !(halfWidth > 0.0) || width <= 0 || height <= 0)
         return;
     const Pen pen{float(halfWidth + 0.5), float(std::min(2.0 * halfWidth, 1.0))};
-    if (count == 1)
-        addSegment(mask, stride, width, height, points[0], points[0], pen);
     for (size_t i = 1; i < count; ++i)
         addSegment(mask, stride, width, height, points[i - 1], points[i], pen);
 }

@@ -12,7 +12,7 @@ namespace platform {
 // 8-bit mask (`stride` bytes a row) whose pixel (x, y) covers [x, x + 1) x [y, y + 1) of the
 // points' space. Each pixel takes its share under the band as a box filter across the band's edge
 // sees it; where the line overlaps itself the shares do not add up, so a line that crosses itself
-// shows as one stroke. Segments outside the mask cost next to nothing.
+// shows as one stroke. Segments outside the mask cost next to nothing; a single point draws nothing.
 void rasterizeLine(uint8_t* mask, int stride, int width, int height, const Point* points, size_t count,
                    double halfWidth);
 

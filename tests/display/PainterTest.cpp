@@ -692,6 +692,45 @@ TEST_F(PaintTest, labelsMeasureAsTheyArePainted) {
               0);
 }
 
+class Caption : public Label {
+public:
+    using Label::Label;
+};
+class Headline : public Caption {
+public:
+    using Caption::Caption;
+};
+class Panel : public View {
+public:
+    using View::View;
+};
+
+TEST_F(PaintTest, aViewOfAClassDerivedFromAKindPaintsAsThatKind) {
+    auto screen = whiteScreen();
+    const std::shared_ptr<View> views[] = {std::make_shared<Label>(Rect(10, 100, 300, 40)),
+                                           std::make_shared<Caption>(Rect(10, 160, 300, 40)),
+                                           std::make_shared<Headline>(Rect(10, 220, 300, 40))};
+    for (const auto& view : views) {
+        auto label = std::static_pointer_cast<Label>(view);
+        label->setText("Velmoro");
+        label->setFont(Font::boldSystemFontOfSize(24.0));
+        label->setTextColor(kRed);
+        screen->addSubview(view);
+    }
+    auto panel = std::make_shared<Panel>(Rect(10, 280, 300, 40));
+    panel->setBackgroundColor(kBlue);
+    screen->addSubview(panel);
+    showView(screen);
+
+    auto bitmap = paint();
+    for (const auto& view : views) {
+        SCOPED_TRACE(view->frame().minY());
+        EXPECT_GT(countNear(*bitmap, view->frame(), kRed), 50);
+    }
+    // A class of no kind paints what every view has, and nothing of a kind's.
+    EXPECT_EQ(countNear(*bitmap, panel->frame(), kBlue), 600 * 80);
+}
+
 class RecordingWebDelegate : public WebViewDelegate {
 public:
     bool webViewShouldStartLoadWithRequest(const std::shared_ptr<WebView>&, const URLRequest& request,
