@@ -92,6 +92,37 @@ void addSegment(uint8_t* mask, int stride, int width, int height, const Point& a
     }
 }
 
+// The part of the segment from a to b within the rectangle, in place; false when none is. Done in
+// double precision, so that a segment reaching far beyond the mask is drawn where it crosses it.
+bool clipSegment(Point& a, Point& b, double minX, double minY, double maxX, double maxY) {
+    double from = 0.0;
+    double to = 1.0;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - minX, maxX - a.x, a.y - minY, maxY - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            from = std::max(from, r);
+        else
+            to = std::min(to, r);
+        if (from > to)
+            return false;
+    }
+    const Point start = a;
+    if (to < 1.0)
+        b = {start.x + dx * to, start.y + dy * to};
+    if (from > 0.0)
+        a = {start.x + dx * from, start.y + dy * from};
+    return true;
+}
+
 } // namespace
 
 void rasterizeLine(uint8_t* mask, int stride, int width, int height, const Point* points, size_t count,
@@ -100,8 +131,14 @@ void rasterizeLine(uint8_t* mask, int stride, int width, int height, const Point
     if (count < 2 || !(halfWidth > 0.0) || width <= 0 || height <= 0)
         return;
     const Pen pen{float(halfWidth + 0.5), float(std::min(2.0 * halfWidth, 1.0))};
-    for (size_t i = 1; i < count; ++i)
-        addSegment(mask, stride, width, height, points[i - 1], points[i], pen);
+    // Beyond the reach outside the mask a segment adds nothing to it.
+    const double margin = double(pen.reach) + 1.0;
+    for (size_t i = 1; i < count; ++i) {
+        Point a = points[i - 1];
+        Point b = points[i];
+        if (clipSegment(a, b, -margin, -margin, width + margin, height + margin))
+            addSegment(mask, stride, width, height, a, b, pen);
+    }
 }
 
 std::vector<uint32_t> simplifiedLine(const std::vector<Point>& points, double tolerance) {

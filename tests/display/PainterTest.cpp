@@ -479,6 +479,37 @@ TEST_F(PaintTest, aMovingMapShowsItsTrackAsAStrokeOfEveryPointWould) {
     }
 }
 
+TEST_F(PaintTest, aSegmentReachingFarBeyondAMapZoomedInCrossesItWhereItShould) {
+    // Zoomed in to a few metres, a segment between two places far off on either side runs billions
+    // of pixels past the map; where it crosses the map it stays on its line.
+    auto screen = whiteScreen();
+    auto map = std::make_shared<MapView>(Rect(0, 64, 300, 400));
+    auto delegate = std::make_shared<LineDelegate>();
+    delegate->color = kRed;
+    map->setDelegate(delegate);
+    const Coordinate centre{45.80, 15.97};
+    map->setRegion({centre, {0.00002, 0.00002}}, false);
+    screen->addSubview(map);
+    showView(screen);
+    const Coordinate west{45.81, 15.97 - 120.0};
+    const Coordinate east{45.79, 15.97 + 120.0};
+    map->addOverlay(Polyline::polylineWithCoordinates({west, east}));
+
+    auto bitmap = paint();
+    const Point from = map->convertCoordinateToPoint(west);
+    const Point to = map->convertCoordinateToPoint(east);
+    ASSERT_GT(std::hypot(to.x - from.x, to.y - from.y), 1e9);
+    for (double x : {10.0, 150.0, 290.0}) {
+        SCOPED_TRACE(x);
+        const double y = from.y + (to.y - from.y) * (x - from.x) / (to.x - from.x);
+        ASSERT_GT(y, 20.0);
+        ASSERT_LT(y, 380.0);
+        EXPECT_TRUE(colorAt(*bitmap, {x, y + 64}, kRed));
+        // Off the line by ten points, the ground shows.
+        EXPECT_FALSE(near(bitmap->colorAt({x, y + 64 + 10}), kRed));
+    }
+}
+
 class MarkerDelegate : public MapViewDelegate {
 public:
     std::shared_ptr<AnnotationView>
