@@ -97,11 +97,14 @@ void paintPanning(benchmark::State& state, int points) {
     CoordinateRegion region = tab.map->region();
     CoordinateRegion moved = region;
     moved.center.longitude += region.span.longitudeDelta / 100.0;
-    tab.map->setRegion(moved, false);
-    tab.window->layoutIfNeeded();
-    if (!warm(tab, painter, bitmap)) {
-        state.SkipWithError("the tiles did not come");
-        return;
+    // The tiles of both places at hand before the clock runs.
+    for (const CoordinateRegion& at : {region, moved}) {
+        tab.map->setRegion(at, false);
+        tab.window->layoutIfNeeded();
+        if (!warm(tab, painter, bitmap)) {
+            state.SkipWithError("the tiles did not come");
+            return;
+        }
     }
     long frame = 0;
     for (auto _ : state) {
