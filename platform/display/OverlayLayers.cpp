@@ -159,8 +159,9 @@ void OverlayLayers::paint(cairo_t* cr, const MapView& map, const MapProjection& 
     cairo_get_matrix(cr, &m);
     const Rect b = map.bounds();
     const double margin = kMargin * m.xx;
-    const double width = std::ceil(b.width() * m.xx + 2.0 * margin + 2.0);
-    const double height = std::ceil(b.height() * m.yy + 2.0 * margin + 2.0);
+    // Room for the map's pixels and the margin on either side, however the map falls on the pixels.
+    const double width = std::ceil(b.width() * m.xx) + 2.0 * std::ceil(margin) + 4.0;
+    const double height = std::ceil(b.height() * m.yy) + 2.0 * std::ceil(margin) + 4.0;
     if (!(map.clipsToBounds() || map.layer().masksToBounds()) || m.xy != 0.0 || m.yx != 0.0 ||
         !(m.xx > 0.0) || m.yy != m.xx || !(width * height <= kLargestLayer) || !(projection.scale > 0.0) ||
         !std::isfinite(projection.scale)) {
@@ -201,17 +202,26 @@ void OverlayLayers::paint(cairo_t* cr, const MapView& map, const MapProjection& 
     if (!same) {
         const int maskWidth = int(width);
         const int maskHeight = int(height);
-        if (layer.width != maskWidth || layer.height != maskHeight || layer.masks.size() != lines.size()) {
+        const bool fits = !layer.masks.empty() &&
+                          cairo_image_surface_get_width(layer.masks[0]) == maskWidth &&
+                          cairo_image_surface_get_height(layer.masks[0]) == maskHeight;
+        if (!fits || layer.masks.size() != lines.size()) {
             for (cairo_surface_t* mask : layer.masks)
                 cairo_surface_destroy(mask);
             layer.masks.clear();
             for (size_t i = 0; i < lines.size(); ++i)
                 layer.masks.push_back(cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight));
         }
-        layer.width = maskWidth;
-        layer.height = maskHeight;
-        layer.left = viewLeft - int(std::ceil(margin)) - 1;
-        layer.top = viewTop - int(std::ceil(margin)) - 1;
+        // While the scale changes or the map moves by parts of a pixel, each frame draws anew: the
+        // margin would only cost time. It is drawn for a still map and for pans by whole pixels.
+        const bool moving =
+            layer.scaleX != 0.0 && (layer.scaleX != unitX || layer.scaleY != unitY ||
+                                    std::abs(shiftX - dx) >= 1e-6 || std::abs(shiftY - dy) >= 1e-6);
+        const int reach = moving ? 0 : int(std::ceil(margin));
+        layer.width = viewRight - viewLeft + 2 * reach + 2;
+        layer.height = viewBottom - viewTop + 2 * reach + 2;
+        layer.left = viewLeft - reach - 1;
+        layer.top = viewTop - reach - 1;
         layer.scaleX = unitX;
         layer.scaleY = unitY;
         layer.originX = originX;
@@ -232,7 +242,7 @@ void OverlayLayers::paint(cairo_t* cr, const MapView& map, const MapProjection& 
             for (size_t k = 0; k < reduced.size(); ++k)
                 m_points[k] = {offsetX + reduced[k].x * unitX, offsetY + reduced[k].y * unitY};
             const double lineWidth = std::max(drawn.width, 1.0 / scale) * m.xx;
-            rasterizeLine(data, stride, maskWidth, maskHeight, m_points.data(), m_points.size(),
+            rasterizeLine(data, stride, layer.width, layer.height, m_points.data(), m_points.size(),
                           lineWidth / 2.0);
             cairo_surface_mark_dirty(mask);
         }

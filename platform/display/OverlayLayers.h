@@ -22,7 +22,8 @@ class Polyline;
 // most frames show it unchanged (a marker moved, a label changed, a toast faded) or only moved
 // (the map pans), so each line's coverage is drawn into a mask a margin larger than the map and put
 // back while the scale, the lines and their renderers' looks stay the same and the map has moved by
-// whole pixels within the margin. A mask is drawn anew from the line reduced to the points that
+// whole pixels within the margin. While the map zooms or moves by parts of a pixel, every frame
+// draws anew and the margin is left out. A mask is drawn anew from the line reduced to the points that
 // change a pixel at the scale (kept per scale until the line changes), leaving out what lies
 // outside the mask.
 class OverlayLayers {
@@ -59,7 +60,7 @@ private:
         double scaleY = 0.0;
         double originX = 0.0;
         double originY = 0.0;
-        // The masks' rectangle in device pixels when drawn.
+        // The part of the masks drawn, in device pixels: the map and, unless it was moving, the margin.
         int left = 0;
         int top = 0;
         int width = 0;
