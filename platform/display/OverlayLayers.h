@@ -40,9 +40,10 @@ public:
 
     // How far past the map's edges a mask reaches, in points.
     static constexpr double kMargin = 48.0;
-    // How far from the full line, in pixels, the reduced one may stray at its coarsest; it strays
-    // less when the scale is closer in than the one it was reduced for.
-    static constexpr double kTolerance = 0.25;
+    // How far from the full line, in pixels, the reduced one may stray at its coarsest (half a
+    // pixel, as the direct stroke leaves out points within half a pixel of the last); closer in
+    // than the scale it was reduced for, it strays less.
+    static constexpr double kTolerance = 0.5;
 
 private:
     struct Line {

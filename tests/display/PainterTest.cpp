@@ -360,7 +360,7 @@ std::vector<Coordinate> randomTrack(int points, double step) {
     return track;
 }
 
-TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsChanges) {
+TEST_F(PaintTest, aLongTrackKeptBetweenFramesStaysTheSameAndFollowsItsChanges) {
     const auto line = Polyline::polylineWithCoordinates(wanderingTrack(600, 0.0004));
     const CoordinateRegion region = *line->boundingRegion();
     struct Case {
