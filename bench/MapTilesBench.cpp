@@ -1,8 +1,9 @@
 // Painting a Map tab at phone size and scale 2 over the demo city's raster tiles, which the
 // painter holds already (the fleet service in this process drew them once): a day's track of
-// 10,000 points and its stops on top. Still, and while the map pans, when every frame places
-// the tiles and strokes the track anew. And keeping a tile on disk when the cache is full: room
-// is made from what the folder holds, which is read anew for each tile.
+// 10,000 points (or the same day with a fix every few seconds, 100,000) and its stops on top.
+// Still, while the map pans and while the wheel zooms it, when every frame places the tiles and
+// draws the track anew. And keeping a tile on disk when the cache is full: room is made from what
+// the folder holds.
 #include "bench/MapTabScene.h"
 #include "fleet-service/FleetServer.h"
 #include "platform/display/Bitmap.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PointerInput.h"
 #include "platform/ui/Polyline.h"
 #include "platform/ui/PolylineRenderer.h"
 #include "platform/ui/TabBar.h"
@@ -74,9 +76,9 @@ bool warm(MapTab& tab, Painter& painter, Bitmap& bitmap) {
     }
     return false;
 }
-void BM_PaintMapTabOverTiles(benchmark::State& state) {
+void paintStill(benchmark::State& state, int points) {
     tileService();
-    MapTab tab;
+    MapTab tab(points);
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
     if (!warm(tab, painter, bitmap)) {
@@ -87,22 +89,24 @@ void BM_PaintMapTabOverTiles(benchmark::State& state) {
         painter.paintWindow(*tab.window, bitmap);
     state.counters["points"] = double(tab.track.size());
 }
-BENCHMARK(BM_PaintMapTabOverTiles)->Unit(benchmark::kMillisecond);
 
 // Panning by a hundredth of the span each frame, to and fro over tiles at hand.
-void BM_PaintMapTabOverTilesPanning(benchmark::State& state) {
+void paintPanning(benchmark::State& state, int points) {
     tileService();
-    MapTab tab;
+    MapTab tab(points);
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
     CoordinateRegion region = tab.map->region();
     CoordinateRegion moved = region;
     moved.center.longitude += region.span.longitudeDelta / 100.0;
-    tab.map->setRegion(moved, false);
-    tab.window->layoutIfNeeded();
-    if (!warm(tab, painter, bitmap)) {
-        state.SkipWithError("the tiles did not come");
-        return;
+    // The tiles of both places at hand before the clock runs.
+    for (const CoordinateRegion& at : {region, moved}) {
+        tab.map->setRegion(at, false);
+        tab.window->layoutIfNeeded();
+        if (!warm(tab, painter, bitmap)) {
+            state.SkipWithError("the tiles did not come");
+            return;
+        }
     }
     long frame = 0;
     for (auto _ : state) {
@@ -110,8 +114,70 @@ void BM_PaintMapTabOverTilesPanning(benchmark::State& state) {
         tab.window->layoutIfNeeded();
         painter.paintWindow(*tab.window, bitmap);
     }
+    state.counters["points"] = double(tab.track.size());
+}
+
+// Zooming by the wheel, a notch a frame, a few notches in about a place off the centre and back
+// out, over tiles at hand: each frame the track is drawn at a new scale.
+void paintZooming(benchmark::State& state, int points) {
+    tileService();
+    MapTab tab(points);
+    Painter painter;
+    Bitmap bitmap(tab.window->bounds().size, 2.0);
+    constexpr int kNotches = 4;
+    const Point anchor{tab.map->bounds().midX() + 40.0, tab.map->bounds().midY() - 60.0};
+    const double notch = PointerInput::kWheelZoom;
+    auto step = [&](long frame) {
+        const bool in = frame % (2 * kNotches) < kNotches;
+        tab.map->zoomBy(in ? notch : 1.0 / notch, anchor);
+        tab.window->layoutIfNeeded();
+    };
+    // The tiles of every scale the frames show, at hand before the clock runs.
+    for (long frame = 0; frame < 2 * kNotches; ++frame) {
+        step(frame);
+        if (!warm(tab, painter, bitmap)) {
+            state.SkipWithError("the tiles did not come");
+            return;
+        }
+    }
+    long frame = 0;
+    for (auto _ : state) {
+        step(frame++);
+        painter.paintWindow(*tab.window, bitmap);
+    }
+    state.counters["points"] = double(tab.track.size());
+}
+
+void BM_PaintMapTabOverTiles(benchmark::State& state) {
+    paintStill(state, 10000);
+}
+BENCHMARK(BM_PaintMapTabOverTiles)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabOverTilesPanning(benchmark::State& state) {
+    paintPanning(state, 10000);
 }
 BENCHMARK(BM_PaintMapTabOverTilesPanning)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabOverTilesZooming(benchmark::State& state) {
+    paintZooming(state, 10000);
+}
+BENCHMARK(BM_PaintMapTabOverTilesZooming)->Unit(benchmark::kMillisecond);
+
+// A day's route with a fix every few seconds: 100,000 points.
+void BM_PaintMapTabOverTilesLongTrack(benchmark::State& state) {
+    paintStill(state, 100000);
+}
+BENCHMARK(BM_PaintMapTabOverTilesLongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabOverTilesLongTrackPanning(benchmark::State& state) {
+    paintPanning(state, 100000);
+}
+BENCHMARK(BM_PaintMapTabOverTilesLongTrackPanning)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabOverTilesLongTrackZooming(benchmark::State& state) {
+    paintZooming(state, 100000);
+}
+BENCHMARK(BM_PaintMapTabOverTilesLongTrackZooming)->Unit(benchmark::kMillisecond);
 
 // Storing a tile of 20 KB into a full disk cache of the given number of tiles, each store
 // removing the oldest.

@@ -43,9 +43,9 @@ void prepare() {
     installTextMeasurement();
 }
 
-void BM_PaintMapTab(benchmark::State& state) {
+void paintStill(benchmark::State& state, int points) {
     prepare();
-    MapTab tab;
+    MapTab tab(points);
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
     for (auto _ : state)
@@ -53,12 +53,12 @@ void BM_PaintMapTab(benchmark::State& state) {
     state.counters["points"] = double(tab.track.size());
     state.counters["markers"] = double(tab.stops.size());
 }
-BENCHMARK(BM_PaintMapTab)->Unit(benchmark::kMillisecond);
 
-// The same while the map pans, as in a region change: every frame strokes the track anew.
-void BM_PaintMapTabPanning(benchmark::State& state) {
+// The same while the map pans, as in a region change: each frame the track stands elsewhere, by
+// no whole number of pixels.
+void paintPanning(benchmark::State& state, int points) {
     prepare();
-    MapTab tab;
+    MapTab tab(points);
     Painter painter;
     Bitmap bitmap(tab.window->bounds().size, 2.0);
     CoordinateRegion region = tab.map->region();
@@ -69,8 +69,29 @@ void BM_PaintMapTabPanning(benchmark::State& state) {
         tab.window->layoutIfNeeded();
         painter.paintWindow(*tab.window, bitmap);
     }
+    state.counters["points"] = double(tab.track.size());
+}
+
+void BM_PaintMapTab(benchmark::State& state) {
+    paintStill(state, 10000);
+}
+BENCHMARK(BM_PaintMapTab)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabPanning(benchmark::State& state) {
+    paintPanning(state, 10000);
 }
 BENCHMARK(BM_PaintMapTabPanning)->Unit(benchmark::kMillisecond);
+
+// A day's route with a fix every few seconds: 100,000 points.
+void BM_PaintMapTabLongTrack(benchmark::State& state) {
+    paintStill(state, 100000);
+}
+BENCHMARK(BM_PaintMapTabLongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMapTabLongTrackPanning(benchmark::State& state) {
+    paintPanning(state, 100000);
+}
+BENCHMARK(BM_PaintMapTabLongTrackPanning)->Unit(benchmark::kMillisecond);
 
 class ListSource : public TableViewDataSource, public TableViewDelegate {
 public:

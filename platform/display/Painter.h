@@ -1,29 +1,18 @@
 #pragma once
 
-#include "platform/display/ImageCache.h"
-#include "platform/display/OverlayLayers.h"
+#include "platform/display/PaintContext.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Label.h"
 
-#include <map>
 #include <memory>
-#include <string>
 
 typedef struct _cairo cairo_t;
 
 namespace platform {
 
-class BarButtonItem;
 class Bitmap;
-class Image;
-class MapTileLayer;
-class MapView;
-class NavigationBar;
-class TabBar;
 class View;
 class Window;
-struct WebPage;
 
 // What a painted frame shows besides the window's views.
 struct PaintOptions {
@@ -38,8 +27,9 @@ struct PaintOptions {
 
 // Paints a window's view tree into a bitmap: each view by its presentation frame, alpha and
 // transform (so animations show as the platform clock has them), with its background, corners,
-// border and shadow, and the content that its class draws (texts, images, fields, bars, tables,
-// web pages, maps). It only reads the tree. Main thread, as the views are.
+// border and shadow, and the content that its kind draws (texts, images, fields, bars, tables,
+// web pages, maps) by the painter of that kind (`painterOf`). It walks the tree, clips and clears
+// what changed in one place. It only reads the tree. Main thread, as the views are.
 class Painter {
 public:
     Painter();
@@ -58,24 +48,10 @@ public:
     bool isLoadingTiles() const;
 
 private:
-    void paintContent(cairo_t* cr, const View& view);
-    void paintOverlayContent(cairo_t* cr, const View& view);
     void paintSubviews(cairo_t* cr, const View& view);
     void paintStatusBar(cairo_t* cr, const Window& window, double width);
-    void paintBarItem(cairo_t* cr, const BarButtonItem& item, const Rect& frame, const Color& barTint,
-                      TextAlignment alignment);
-    void paintNavigationItems(cairo_t* cr, const NavigationBar& bar);
-    void paintTabBar(cairo_t* cr, const TabBar& bar);
-    void paintMap(cairo_t* cr, const MapView& map);
-    void drawImage(cairo_t* cr, const Image& image, const Rect& rect, int contentMode,
-                   const Color* tint, double alpha = 1.0);
-    const WebPage& webPageFor(const View& view, const std::string& html);
 
-    ImageCache m_images;
-    OverlayLayers m_overlays;
-    std::unique_ptr<MapTileLayer> m_tiles;
-    std::map<const View*, std::pair<std::string, std::shared_ptr<WebPage>>> m_pages;
-    double m_scale = 1.0;
+    PaintContext m_context;
 };
 
 // Whether anything in the tree moves by the platform clock now (view animations, map regions):

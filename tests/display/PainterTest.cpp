@@ -23,6 +23,7 @@
 #include "platform/ui/WebView.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <numbers>
 
@@ -216,10 +217,11 @@ public:
                               const std::shared_ptr<Overlay>& overlay) override {
         auto renderer = std::make_shared<PolylineRenderer>(std::dynamic_pointer_cast<Polyline>(overlay));
         renderer->setStrokeColor(color);
-        renderer->setLineWidth(4.0);
+        renderer->setLineWidth(width);
         return renderer;
     }
     Color color = Color::colorWithRed(0.2, 0.6, 0.1, 1.0);
+    double width = 4.0;
 };
 
 TEST_F(PaintTest, aMapDrawsItsLinesInTheirRenderersColourWhereItsRegionPutsThem) {
@@ -262,26 +264,104 @@ TEST_F(PaintTest, aMapDrawsItsLinesInTheirRenderersColourWhereItsRegionPutsThem)
     EXPECT_FALSE(isAnimating(*ui.window()));
 }
 
-// The largest difference of one byte between two frames of the same size.
-int largestDifference(const Bitmap& a, const Bitmap& b) {
-    int largest = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth() * 4; ++x)
-            largest = std::max(
-                largest, std::abs(int(a.data()[y * a.stride() + x]) - int(b.data()[y * b.stride() + x])));
-    return largest;
+// How a frame's line differs from a reference frame's within an area (points): the mean difference
+// of a byte, and the pixels that one of them covers by more than half while the other covers none
+// of them or their neighbours by as much (a segment missing or moved). Coverage is read against a
+// frame of the same place without the line.
+struct LineDifference {
+    double meanLevels = 0.0;
+    int unmatched = 0;
+};
+
+LineDifference lineDifference(const Bitmap& frame, const Bitmap& reference, const Bitmap& empty,
+                              const Color& line, const Rect& area) {
+    const double s = frame.scale();
+    const int x0 = int(std::ceil(area.minX() * s)) + 1;
+    const int y0 = int(std::ceil(area.minY() * s)) + 1;
+    const int x1 = int(std::floor(area.maxX() * s)) - 1;
+    const int y1 = int(std::floor(area.maxY() * s)) - 1;
+    // Which pixels each frame covers by more than half.
+    const int width = x1 - x0 + 2;
+    auto coverage = [&](const Bitmap& b) {
+        std::vector<char> covered(size_t(width) * size_t(y1 - y0 + 2), 0);
+        for (int y = y0 - 1; y <= y1; ++y)
+            for (int x = x0 - 1; x <= x1; ++x) {
+                const Color e = empty.pixelColor(x, y);
+                const Color c = b.pixelColor(x, y);
+                const double full = std::max({std::abs(line.red - e.red), std::abs(line.green - e.green),
+                                              std::abs(line.blue - e.blue)}) *
+                                    line.alpha;
+                const double seen = std::max(
+                    {std::abs(c.red - e.red), std::abs(c.green - e.green), std::abs(c.blue - e.blue)});
+                covered[size_t(y - y0 + 1) * size_t(width) + size_t(x - x0 + 1)] =
+                    full > 0.0 && seen >= 0.5 * full;
+            }
+        return covered;
+    };
+    const std::vector<char> frameCovers = coverage(frame);
+    const std::vector<char> referenceCovers = coverage(reference);
+    auto at = [&](const std::vector<char>& covered, int x, int y) {
+        return covered[size_t(y - y0 + 1) * size_t(width) + size_t(x - x0 + 1)] != 0;
+    };
+    auto coveredNear = [&](const std::vector<char>& covered, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (at(covered, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    LineDifference d;
+    double sum = 0.0;
+    long bytes = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            for (int k = 0; k < 4; ++k) {
+                sum += std::abs(int(frame.data()[y * frame.stride() + x * 4 + k]) -
+                                int(reference.data()[y * reference.stride() + x * 4 + k]));
+                ++bytes;
+            }
+            if ((at(frameCovers, x, y) && !coveredNear(referenceCovers, x, y)) ||
+                (at(referenceCovers, x, y) && !coveredNear(frameCovers, x, y)))
+                ++d.unmatched;
+        }
+    d.meanLevels = bytes ? sum / double(bytes) : 0.0;
+    return d;
 }
 
-TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsChanges) {
-    // A wandering track that crosses itself, wholly inside the map.
+// A wandering track that crosses itself, wholly inside its bounding region, its steps from a
+// pattern.
+std::vector<Coordinate> wanderingTrack(int points, double step) {
     std::vector<Coordinate> track;
     Coordinate at{45.80, 15.97};
-    for (int i = 0; i < 600; ++i) {
-        at.latitude += 0.0004 * std::sin(i * 0.37) + 0.0002 * std::cos(i * 1.9);
-        at.longitude += 0.0004 * std::cos(i * 0.23) - 0.0002 * std::sin(i * 2.3);
+    for (int i = 0; i < points; ++i) {
+        at.latitude += step * (std::sin(i * 0.37) + 0.5 * std::cos(i * 1.9));
+        at.longitude += step * (std::cos(i * 0.23) - 0.5 * std::sin(i * 2.3));
         track.push_back(at);
     }
-    const auto line = Polyline::polylineWithCoordinates(track);
+    return track;
+}
+
+// A random walk of the steps' size at most, the same on every run.
+std::vector<Coordinate> randomTrack(int points, double step) {
+    std::vector<Coordinate> track;
+    Coordinate at{45.80, 15.97};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
+    };
+    for (int i = 0; i < points; ++i) {
+        at.latitude += step * next();
+        at.longitude += step * next();
+        track.push_back(at);
+    }
+    return track;
+}
+
+TEST_F(PaintTest, aLongTrackKeptBetweenFramesStaysTheSameAndFollowsItsChanges) {
+    const auto line = Polyline::polylineWithCoordinates(wanderingTrack(600, 0.0004));
     const CoordinateRegion region = *line->boundingRegion();
     struct Case {
         Point origin;
@@ -303,15 +383,9 @@ TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsCh
         auto kept = paint();
         auto again = paint();
         EXPECT_TRUE(kept->samePixels(*again));
-        // A map that does not clip has its lines stroked straight onto the screen: the same but for
-        // the rounding of the kept pixels to bytes.
-        map->setClipsToBounds(false);
-        auto stroked = paint();
-        EXPECT_LE(largestDifference(*kept, *stroked), 3) << "more than the rounding of the kept pixels";
-        map->setClipsToBounds(true);
 
         // A renderer's new colour, and a moved region, show on the next frame.
-        const Point p = map->convertCoordinateToPoint(track[300]);
+        const Point p = map->convertCoordinateToPoint(line->coordinates()[300]);
         const Point inWindow{p.x + c.origin.x, p.y + c.origin.y};
         EXPECT_FALSE(near(paint()->colorAt(inWindow), kBlue));
         std::dynamic_pointer_cast<PolylineRenderer>(map->rendererForOverlay(line))->setStrokeColor(kBlue);
@@ -320,6 +394,119 @@ TEST_F(PaintTest, aLongTrackKeptBetweenFramesLooksAsIfStrokedAnewAndFollowsItsCh
                         region.span},
                        false);
         EXPECT_EQ(countNear(*paint(), map->frame(), kBlue), 0);
+    }
+}
+
+// Each frame of a map that moves against the same frame with its lines stroked straight onto the
+// screen through every point: the kept, moved and reduced lines stay where the full line is.
+TEST_F(PaintTest, aMovingMapShowsItsTrackAsAStrokeOfEveryPointWould) {
+    struct Case {
+        const char* name;
+        int points;
+        double step;
+        Point origin;
+        double width;
+    };
+    const Case cases[] = {{"a wandering track", 600, 0.0004, {0, 64}, 4.0},
+                          {"at a fraction of a point", 600, 0.0004, {10.7, 80.55}, 4.0},
+                          {"100,000 points", 100000, 0.0001, {0, 64}, 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = Polyline::polylineWithCoordinates(
+            c.points > 10000 ? randomTrack(c.points, c.step) : wanderingTrack(c.points, c.step));
+        const CoordinateRegion region = *line->boundingRegion();
+        auto screen = whiteScreen();
+        auto map = std::make_shared<MapView>(Rect(c.origin.x, c.origin.y, 300, 400));
+        auto delegate = std::make_shared<LineDelegate>();
+        delegate->width = c.width;
+        // Opaque: a translucent line crossing itself shows as one stroke, where strokes in runs
+        // darken some crossings.
+        delegate->color = Color::colorWithRed(0.9, 0.2, 0.1, 1.0);
+        map->setDelegate(delegate);
+        map->setRegion({region.center, {region.span.latitudeDelta * 1.1, region.span.longitudeDelta * 1.1}},
+                       false);
+        screen->addSubview(map);
+        showView(screen);
+        map->addOverlay(line);
+        const auto renderer = map->rendererForOverlay(line);
+        Painter direct;
+
+        // Pans by a part of a pixel and by whole points (a drag), the wheel's zoom in and out, and a
+        // pan beyond the kept margin.
+        const auto panBy = [&](double dx, double dy) {
+            const Point centre{map->bounds().midX() + dx, map->bounds().midY() + dy};
+            map->setCenterCoordinate(map->projection().coordinateForPoint(centre), false);
+        };
+        const std::function<void()> moves[] = {
+            [] {},
+            [&] { panBy(1.37, -0.61); },
+            [&] { panBy(3.0, 2.0); },
+            [&] { panBy(-5.0, 0.0); },
+            [&] {
+                map->zoomBy(1.25, {200.0, 120.0});
+            },
+            [&] {
+                map->zoomBy(1.25, {80.0, 300.0});
+            },
+            [&] {
+                map->zoomBy(0.8, {150.0, 200.0});
+            },
+            [&] { panBy(130.0, -90.0); },
+        };
+        // Stroking every point of a long track is slow: it is checked still, panned and zoomed.
+        const bool slowReference = c.points > 10000;
+        int step = 0;
+        for (const auto& move : moves) {
+            SCOPED_TRACE(step);
+            const bool checked = !slowReference || step == 0 || step == 1 || step == 4;
+            ++step;
+            move();
+            if (!checked)
+                continue;
+            ui.window()->layoutIfNeeded();
+            auto frame = paint();
+            map->setClipsToBounds(false);
+            auto reference = direct.paintWindow(*ui.window());
+            renderer->setAlpha(0.0);
+            auto empty = direct.paintWindow(*ui.window());
+            renderer->setAlpha(1.0);
+            map->setClipsToBounds(true);
+            const LineDifference d =
+                lineDifference(*frame, *reference, *empty, delegate->color, map->frame());
+            EXPECT_EQ(d.unmatched, 0) << "a segment missing or moved";
+            EXPECT_LE(d.meanLevels, 1.5);
+        }
+    }
+}
+
+TEST_F(PaintTest, aSegmentReachingFarBeyondAMapZoomedInCrossesItWhereItShould) {
+    // Zoomed in to a few metres, a segment between two places far off on either side runs billions
+    // of pixels past the map; where it crosses the map it stays on its line.
+    auto screen = whiteScreen();
+    auto map = std::make_shared<MapView>(Rect(0, 64, 300, 400));
+    auto delegate = std::make_shared<LineDelegate>();
+    delegate->color = kRed;
+    map->setDelegate(delegate);
+    const Coordinate centre{45.80, 15.97};
+    map->setRegion({centre, {0.00002, 0.00002}}, false);
+    screen->addSubview(map);
+    showView(screen);
+    const Coordinate west{45.81, 15.97 - 120.0};
+    const Coordinate east{45.79, 15.97 + 120.0};
+    map->addOverlay(Polyline::polylineWithCoordinates({west, east}));
+
+    auto bitmap = paint();
+    const Point from = map->convertCoordinateToPoint(west);
+    const Point to = map->convertCoordinateToPoint(east);
+    ASSERT_GT(std::hypot(to.x - from.x, to.y - from.y), 1e9);
+    for (double x : {10.0, 150.0, 290.0}) {
+        SCOPED_TRACE(x);
+        const double y = from.y + (to.y - from.y) * (x - from.x) / (to.x - from.x);
+        ASSERT_GT(y, 20.0);
+        ASSERT_LT(y, 380.0);
+        EXPECT_TRUE(colorAt(*bitmap, {x, y + 64}, kRed));
+        // Off the line by ten points, the ground shows.
+        EXPECT_FALSE(near(bitmap->colorAt({x, y + 64 + 10}), kRed));
     }
 }
 
@@ -534,6 +721,45 @@ TEST_F(PaintTest, labelsMeasureAsTheyArePainted) {
     auto cut = paint();
     EXPECT_EQ(countNear(*cut, Rect(10 + measured.width / 2.0 + 1, 100, 150, 40), Color::blackColor(), 0.4),
               0);
+}
+
+class Caption : public Label {
+public:
+    using Label::Label;
+};
+class Headline : public Caption {
+public:
+    using Caption::Caption;
+};
+class Panel : public View {
+public:
+    using View::View;
+};
+
+TEST_F(PaintTest, aViewOfAClassDerivedFromAKindPaintsAsThatKind) {
+    auto screen = whiteScreen();
+    const std::shared_ptr<View> views[] = {std::make_shared<Label>(Rect(10, 100, 300, 40)),
+                                           std::make_shared<Caption>(Rect(10, 160, 300, 40)),
+                                           std::make_shared<Headline>(Rect(10, 220, 300, 40))};
+    for (const auto& view : views) {
+        auto label = std::static_pointer_cast<Label>(view);
+        label->setText("Velmoro");
+        label->setFont(Font::boldSystemFontOfSize(24.0));
+        label->setTextColor(kRed);
+        screen->addSubview(view);
+    }
+    auto panel = std::make_shared<Panel>(Rect(10, 280, 300, 40));
+    panel->setBackgroundColor(kBlue);
+    screen->addSubview(panel);
+    showView(screen);
+
+    auto bitmap = paint();
+    for (const auto& view : views) {
+        SCOPED_TRACE(view->frame().minY());
+        EXPECT_GT(countNear(*bitmap, view->frame(), kRed), 50);
+    }
+    // A class of no kind paints what every view has, and nothing of a kind's.
+    EXPECT_EQ(countNear(*bitmap, panel->frame(), kBlue), 600 * 80);
 }
 
 class RecordingWebDelegate : public WebViewDelegate {
