@@ -7,13 +7,20 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "service/ServiceBaseURL.h"
 #include "widget/interface/MainInterface.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The service the widget talks to: the build's, unless the environment names another.
+    if (auto problem = ServiceBaseURL::takeFromEnvironment()) {
+        std::fprintf(stderr, "glancer: %s\n", problem->c_str());
+        return 2;
+    }
     platform::UserDefaults::setStandardDomain("glancer");
     registerMainInterface();
 

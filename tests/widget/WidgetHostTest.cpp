@@ -5,6 +5,7 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -110,18 +111,13 @@ TEST_F(WidgetHosting, anInterfaceFileWithoutAWidgetLoadsNothing) {
 // The executable as the system starts it: it shows the widget, answers the schedule, takes an
 // update on demand and ends when told to.
 TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
+    FleetServiceProcess service;
+    ASSERT_TRUE(service.isRunning());
     const auto root = platform::dataRoot() / "glancer-run";
     std::filesystem::create_directories(root);
     const auto errorPath = root / "stderr";
-    const std::string rootVariable = "VELMORO_DATA_ROOT=" + root.string();
-    std::vector<std::string> environment = {rootVariable};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("VELMORO_DATA_ROOT=", 0) != 0)
-            environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ProgramEnvironment environment(
+        {{"VELMORO_DATA_ROOT", root.string()}, {"VELMORO_BASE_URL", service.baseURL()}});
     std::string executable = GLANCER_EXECUTABLE;
     std::string interval = "--update-interval";
     std::string seconds = "3600";
@@ -133,7 +129,7 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
     auto errorText = [&] {
@@ -152,6 +148,9 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     };
     auto& loop = platform::RunLoop::main();
     EXPECT_TRUE(loop.runUntil([&] { return updates() == 1; }, std::chrono::seconds(20)));
+    // Its appearance asked the service that the environment names.
+    EXPECT_TRUE(
+        loop.runUntil([&] { return !service.requestsTo("/live").empty(); }, std::chrono::seconds(20)));
     ::kill(pid, SIGUSR1);
     EXPECT_TRUE(loop.runUntil([&] { return updates() == 2; }, std::chrono::seconds(20)));
 
@@ -178,6 +177,9 @@ TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
         {{"--device", "toaster"}, "glancer: unknown device profile \"toaster\"\n" + usage},
     };
     const auto errorPath = platform::dataRoot() / "glancer-usage-stderr";
+    FleetServiceProcess service;
+    ASSERT_TRUE(service.isRunning());
+    ProgramEnvironment environment({{"VELMORO_BASE_URL", service.baseURL()}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         std::vector<std::string> words = {GLANCER_EXECUTABLE};
@@ -192,7 +194,7 @@ TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.envp()), 0);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

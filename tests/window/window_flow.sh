@@ -26,10 +26,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-"$service" --port 8470 >"$work/service.out" 2>"$work/service.log" &
+# The service on a free port; it writes its base URL first, and both programs take it from the
+# environment.
+"$service" --port 0 >"$work/service.out" 2>"$work/service.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/service.out" ] && break; sleep 0.1; done
-[ -s "$work/service.out" ] || fail "the fleet service did not start"
+for _ in $(seq 100); do grep -q '^http://127\.0\.0\.1:[0-9]*$' "$work/service.out" && break; sleep 0.1; done
+base_url="$(head -n 1 "$work/service.out")"
+[[ "$base_url" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || fail "the fleet service did not start"
+export VELMORO_BASE_URL="$base_url"
 
 VELMORO_DATA_ROOT="$work/data" "$app" --device phone >"$work/app.log" 2>&1 &
 app_pid=$!
