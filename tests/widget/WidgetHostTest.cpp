@@ -56,6 +56,114 @@ TEST_F(WidgetHosting, everyAppearanceChoosesTheStateAndLoadsOnce) {
     EXPECT_EQ(liveRequestsVehids(), (std::vector<std::string>{"1001", "1001"}));
 }
 
+// The desktop's window: the widget comes back on screen, and so takes up a vehicle chosen in the
+// app meanwhile, when its window is shown again or the user turns to it again after a while.
+TEST_F(WidgetHosting, theWidgetComesBackWhenItsWindowIsShownAgainOrTheUserTurnsToIt) {
+    enum class Step { Hidden, Shown, FocusGained, FocusLost, PointerEntered, PointerLeft, Wait };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Step, double>> steps;
+        // Appearances after the vehicle was chosen, each with its load for the vehicle.
+        size_t appearances;
+        bool shown = true;
+    };
+    constexpr double away = platform::WidgetHost::kAwayTime;
+    const Case cases[] = {
+        {"hidden and shown again", {{Step::Hidden, 0}, {Step::Wait, 1}, {Step::Shown, 0}}, 1},
+        {"hidden", {{Step::Hidden, 0}, {Step::Wait, 60}}, 0, false},
+        {"shown while on screen", {{Step::Wait, 60}, {Step::Shown, 0}}, 0},
+        {"focus lost and regained at once", {{Step::FocusLost, 0}, {Step::FocusGained, 0}}, 1},
+        {"focus lost and regained", {{Step::FocusLost, 0}, {Step::Wait, 30}, {Step::FocusGained, 0}}, 1},
+        {"focus given as the window opened", {{Step::FocusGained, 0}, {Step::Wait, 60}}, 0},
+        {"focus given long after the window opened", {{Step::Wait, away}, {Step::FocusGained, 0}}, 1},
+        {"focus given shortly after the window opened",
+         {{Step::Wait, away - 0.1}, {Step::FocusGained, 0}},
+         0},
+        {"focus held, gained again", {{Step::FocusGained, 0}, {Step::Wait, 60}, {Step::FocusGained, 0}}, 0},
+        {"pointer away for a while",
+         {{Step::PointerEntered, 0}, {Step::PointerLeft, 0}, {Step::Wait, away}, {Step::PointerEntered, 0}},
+         1},
+        {"pointer crossing quickly",
+         {{Step::PointerLeft, 0},
+          {Step::Wait, away - 0.1},
+          {Step::PointerEntered, 0},
+          {Step::PointerLeft, 0},
+          {Step::Wait, 1},
+          {Step::PointerEntered, 0}},
+         0},
+        {"pointer first in long after the window opened", {{Step::Wait, away}, {Step::PointerEntered, 0}}, 1},
+        {"pointer first in as the window opened", {{Step::Wait, 1}, {Step::PointerEntered, 0}}, 0},
+        {"pointer in twice",
+         {{Step::Wait, away}, {Step::PointerEntered, 0}, {Step::Wait, away}, {Step::PointerEntered, 0}},
+         1},
+        {"focus lost, hidden and shown, focus regained",
+         {{Step::FocusLost, 0},
+          {Step::Hidden, 0},
+          {Step::Wait, 30},
+          {Step::Shown, 0},
+          {Step::FocusGained, 0}},
+         1},
+        {"focus regained while hidden",
+         {{Step::FocusLost, 0}, {Step::Hidden, 0}, {Step::FocusGained, 0}},
+         0,
+         false},
+        {"pointer back after focus came back",
+         {{Step::PointerLeft, 0},
+          {Step::FocusLost, 0},
+          {Step::Wait, 30},
+          {Step::FocusGained, 0},
+          {Step::PointerEntered, 0}},
+         1},
+        {"focus back after pointer came back",
+         {{Step::FocusLost, 0},
+          {Step::PointerLeft, 0},
+          {Step::Wait, 30},
+          {Step::PointerEntered, 0},
+          {Step::FocusGained, 0}},
+         1},
+    };
+    logInInTheApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UserDefaults(VELMORO_APP_GROUP).removeObjectForKey(kWidgetVehicleKey);
+        loadWidget();
+        showWidgetAndWait();
+        ASSERT_TRUE(showsState(kChooseVehicleState));
+        chooseWidgetVehicleInTheApp(int64_t{kVehicle});
+        clearJournals();
+        for (const auto& [step, seconds] : c.steps) {
+            switch (step) {
+            case Step::Hidden:
+                host->windowHidden();
+                break;
+            case Step::Shown:
+                host->windowShown();
+                break;
+            case Step::FocusGained:
+                host->windowFocusGained();
+                break;
+            case Step::FocusLost:
+                host->windowFocusLost();
+                break;
+            case Step::PointerEntered:
+                host->pointerEntered();
+                break;
+            case Step::PointerLeft:
+                host->pointerLeft();
+                break;
+            case Step::Wait:
+                ui.advance(seconds);
+                break;
+            }
+            waitForLoad();
+        }
+        EXPECT_EQ(host->isShown(), c.shown);
+        EXPECT_TRUE(showsState(c.appearances > 0 ? kVehicleState : kChooseVehicleState));
+        EXPECT_EQ(liveRequestsVehids(), std::vector<std::string>(c.appearances, "1001"));
+        finish();
+    }
+}
+
 TEST_F(WidgetHosting, theScheduleAsksForAnUpdateEveryIntervalButNotWhileOneIsUnanswered) {
     platform::ExtensionInfo info;
     info.updateInterval = 30.0;
