@@ -198,12 +198,11 @@ TEST(ExecutableServiceBaseURL, aValueThatIsNoBaseURLIsRefusedAtStartWithStatus2)
                     }
                     return done == pid;
                 },
-                std::chrono::seconds(20));
+                std::chrono::seconds(10));
             if (!ended) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, nullptr, 0);
-                ADD_FAILURE() << "the program ran";
-                continue;
+                FAIL() << "the program ran";
             }
             std::ifstream file(errorPath);
             const std::string text((std::istreambuf_iterator<char>(file)), {});

@@ -5,6 +5,7 @@
  *   xdriver release           lets the left button go
  *   xdriver type TEXT         letters and digits
  *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
+ *   xdriver focus X Y         gives the keyboard focus to the top-level window at the point
  *   xdriver pixel X Y         prints the root window's pixel as RRGGBB
  *   xdriver still             until the screen stops changing (an animation ended)
  *   xdriver shot FILE         writes the root window as a binary PPM */
@@ -81,6 +82,24 @@ int main(int argc, char** argv) {
         }
     } else if (!strcmp(argv[1], "key") && argc >= 3) {
         key(XStringToKeysym(argv[2]));
+    } else if (!strcmp(argv[1], "focus") && argc >= 4) {
+        /* Without a window manager the children of the root are the programs' windows, the
+         * topmost last. */
+        const int x = atoi(argv[2]), y = atoi(argv[3]);
+        Window r, p, *children = NULL, found = None;
+        unsigned n = 0;
+        XQueryTree(d, root, &r, &p, &children, &n);
+        for (unsigned k = 0; k < n; ++k) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[k], &a) && a.map_state == IsViewable && x >= a.x &&
+                x < a.x + a.width && y >= a.y && y < a.y + a.height)
+                found = children[k];
+        }
+        if (children)
+            XFree(children);
+        if (found == None)
+            return 1;
+        XSetInputFocus(d, found, RevertToParent, CurrentTime);
     } else if (!strcmp(argv[1], "pixel") && argc >= 4) {
         XImage* image = XGetImage(d, root, atoi(argv[2]), atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
         if (!image)
