@@ -238,6 +238,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     // The frame goes to the window as an image through the X connection; a GL renderer in
     // between would only add the driver's threads.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The click that gives the window the focus also works it, as on the rest of the desktop: a
+    // button clicked in a window that was not in front is not lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::write(std::string("display: no window system: ") + SDL_GetError());
         return nullptr;

@@ -95,21 +95,20 @@ wait_pixel 160 5 262626 "the widget's window"
 # The lower part of the screen, far below the widget's window: the app's rows.
 below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
 list_below="$(below)"
-"$xdriver" focus 160 12                       # the user works in the widget's window
 "$xdriver" click 160 12                       # "Choose a vehicle for the widget"
 for _ in $(seq 100); do [ "$(lists)" -gt "$before" ] && break; sleep 0.1; done
 [ "$(lists)" -gt "$before" ] || fail "the widget's button did not bring the app to its list"
 kill -0 "$app_pid" || fail "the app ended"
 
 # A vehicle chosen in the app's chooser; the widget's window, one button high, still shows the
-# app's list below it. When the focus comes back to the widget's window, the widget comes back on
+# app's chooser below it. When the focus comes back to the widget's window, the widget comes back on
 # screen and shows the meter of that vehicle, 250 points high over the app.
-"$xdriver" focus 160 300                      # the user turns to the app
 # The chooser's rows, without the registrations of the list's, cover the list once it is up.
 for _ in $(seq 100); do [ "$(below)" != "$list_below" ] && break; sleep 0.1; done
 [ "$(below)" != "$list_below" ] || fail "the app's chooser did not come up"
 "$xdriver" still
 wait_pixel 10 180 ffffff "the app's chooser below the widget"
+# The click that takes the focus from the widget's window to the app's works the app at once.
 "$xdriver" click 160 100                      # the chooser's first vehicle
 for _ in $(seq 100); do grep -rqs WidgetVehicle "$work/data" && break; sleep 0.1; done
 grep -rqs WidgetVehicle "$work/data" || fail "the chooser stored no widget vehicle"
