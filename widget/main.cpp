@@ -6,7 +6,6 @@
 #include "platform/display/SnapshotOption.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
 #include "service/ServiceBaseURL.h"
 #include "widget/interface/MainInterface.h"
 

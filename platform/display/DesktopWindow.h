@@ -31,13 +31,12 @@ public:
                                                Placement placement = Placement::Centered);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     // What the window system tells of the window besides the user's input: shown (mapped,
     // restored) or hidden (unmapped, minimised), the keyboard focus, the pointer crossing its edge.
     enum class Event { Shown, Hidden, FocusGained, FocusLost, PointerEntered, PointerLeft };
     void setEventHandler(std::function<void(Event)> handler);
-
-    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
 private:
     struct Impl;
