@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "service/API.h"
+#include "service/ServiceBaseURL.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application
     }
 
     m_showChooser = false;
-    API::setAPIBaseURLWithString(VELMORO_BASE_URL);
+    API::setAPIBaseURLWithString(ServiceBaseURL::current());
     API::configureRequest();
     styleNavigationBars();
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "app/storyboard/MainStoryboard.h"
+#include "service/ServiceBaseURL.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,11 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The service the app talks to: the build's, unless the environment names another.
+    if (auto problem = ServiceBaseURL::takeFromEnvironment()) {
+        std::fprintf(stderr, "velmoro: %s\n", problem->c_str());
+        return 2;
+    }
     platform::UserDefaults::setStandardDomain("velmoro");
     registerMainStoryboard();
 

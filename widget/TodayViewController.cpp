@@ -8,17 +8,13 @@
 #include "platform/kit/CrashReporter.h"
 #include "platform/ui/AffineTransform.h"
 #include "service/API.h"
+#include "service/ServiceBaseURL.h"
 
 #include <array>
 #include <numbers>
 #include <utility>
 
 namespace {
-
-#ifndef VELMORO_BASE_URL
-#error "VELMORO_BASE_URL must name the service base URL"
-#endif
-constexpr const char* kServiceBaseURL = VELMORO_BASE_URL;
 
 std::string localized(const char* key) {
     return platform::Bundle::mainBundle().localizedString(key);
@@ -84,7 +80,7 @@ void TodayViewController::viewDidLoad() {
         setLive(Live::fromJSONString(*cached).record);
     }
 
-    API::setAPIBaseURLWithString(kServiceBaseURL);
+    API::setAPIBaseURLWithString(ServiceBaseURL::current());
     checkAndConfigure();
 }
 

@@ -6,14 +6,50 @@
 #include "platform/display/SnapshotOption.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
+#include "service/ServiceBaseURL.h"
 #include "widget/interface/MainInterface.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+namespace {
+
+void tellHost(const std::shared_ptr<platform::WidgetHost>& host, platform::DesktopWindow::Event event) {
+    using Event = platform::DesktopWindow::Event;
+    if (!host)
+        return;
+    switch (event) {
+    case Event::Shown:
+        host->windowShown();
+        break;
+    case Event::Hidden:
+        host->windowHidden();
+        break;
+    case Event::FocusGained:
+        host->windowFocusGained();
+        break;
+    case Event::FocusLost:
+        host->windowFocusLost();
+        break;
+    case Event::PointerEntered:
+        host->pointerEntered();
+        break;
+    case Event::PointerLeft:
+        host->pointerLeft();
+        break;
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // The service the widget talks to: the build's, unless the environment names another.
+    if (auto problem = ServiceBaseURL::takeFromEnvironment()) {
+        std::fprintf(stderr, "glancer: %s\n", problem->c_str());
+        return 2;
+    }
     platform::UserDefaults::setStandardDomain("glancer");
     registerMainInterface();
 
@@ -36,13 +72,22 @@ int main(int argc, char** argv) {
     }
 
     // Opened on the main run loop's first turn, once the host has shown the widget in its window.
+    // The window's fate is the widget's: hidden, minimised, turned to again.
     std::unique_ptr<platform::DesktopWindow> desktop;
-    if (!headless && platform::DesktopWindow::isDisplayAvailable())
-        platform::dispatchMain([&desktop, options] {
-            desktop =
-                platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(),
-                                              "Glancer", options, platform::DesktopWindow::Placement::Top);
+    auto shown = [&desktop, headless, options](const std::shared_ptr<platform::WidgetHost>& host) {
+        if (headless || !platform::DesktopWindow::isDisplayAvailable())
+            return;
+        platform::dispatchMain([&desktop, options, weakHost = std::weak_ptr<platform::WidgetHost>(host)] {
+            auto host = weakHost.lock();
+            if (!host)
+                return;
+            desktop = platform::DesktopWindow::open(host->window(), "Glancer", options,
+                                                    platform::DesktopWindow::Placement::Top);
+            if (desktop)
+                desktop->setEventHandler(
+                    [weakHost](platform::DesktopWindow::Event event) { tellHost(weakHost.lock(), event); });
         });
+    };
     const int count = int(arguments.size());
     arguments.push_back(nullptr);
 
@@ -53,7 +98,7 @@ int main(int argc, char** argv) {
 #ifdef VELMORO_APP_EXECUTABLE
     info.containingApplicationExecutable = VELMORO_APP_EXECUTABLE;
 #endif
-    const int status = platform::extensionMain(count, arguments.data(), info);
+    const int status = platform::extensionMain(count, arguments.data(), info, shown);
     desktop.reset();
     return status;
 }

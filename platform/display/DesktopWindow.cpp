@@ -12,10 +12,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -36,6 +38,7 @@ struct DesktopWindow::Impl {
     DelayedCall nextFrame;
 
     PointerInput pointer;
+    std::function<void(DesktopWindow::Event)> eventHandler;
 
     // The window system's connection, watched by the main run loop: events that arrive wake it.
     // Events that Xlib read off the connection while it waited for a reply (a frame going out)
@@ -83,6 +86,7 @@ struct DesktopWindow::Impl {
                 Application::sharedApplication().terminate();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 pointer.cancel();
+            tell(event.window.event);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT)
@@ -129,6 +133,37 @@ struct DesktopWindow::Impl {
         default:
             break;
         }
+    }
+
+    void tell(Uint8 windowEvent) {
+        using Event = DesktopWindow::Event;
+        std::optional<Event> told;
+        switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            told = Event::Shown;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            told = Event::Hidden;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            told = Event::FocusGained;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            told = Event::FocusLost;
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            told = Event::PointerEntered;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            told = Event::PointerLeft;
+            break;
+        default:
+            break;
+        }
+        if (told && eventHandler)
+            eventHandler(*told);
     }
 
     // The window's size in points, scaled down to fit the screen when it is larger.
@@ -193,8 +228,9 @@ bool DesktopWindow::isDisplayAvailable() {
     return display && *display;
 }
 
-std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window, const std::string& title,
-                                                   PaintOptions options, Placement placement) {
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window,
+                                                   const std::string& title, PaintOptions options,
+                                                   Placement placement) {
     if (!window || !isDisplayAvailable())
         return nullptr;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -202,6 +238,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     // The frame goes to the window as an image through the X connection; a GL renderer in
     // between would only add the driver's threads.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The click that gives the window the focus also works it, as on the rest of the desktop: a
+    // button clicked in a window that was not in front is not lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::write(std::string("display: no window system: ") + SDL_GetError());
         return nullptr;
@@ -214,10 +253,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     // The profile's size (the window's), scaled down to fit the screen when it is larger.
     impl->fitTo(window->bounds().size);
     SDL_Rect usable{0, 0, 0, 0};
-    const int top = placement == Placement::Top && SDL_GetDisplayUsableBounds(0, &usable) == 0 ? usable.y
-                                                                                                : SDL_WINDOWPOS_CENTERED;
-    impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, top,
-                                 impl->pixels(impl->shownSize.width), impl->pixels(impl->shownSize.height), 0);
+    const int top = placement == Placement::Top && SDL_GetDisplayUsableBounds(0, &usable) == 0
+                        ? usable.y
+                        : SDL_WINDOWPOS_CENTERED;
+    impl->sdl =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, top, impl->pixels(impl->shownSize.width),
+                         impl->pixels(impl->shownSize.height), 0);
     if (!impl->sdl) {
         Log::write(std::string("display: cannot open a window: ") + SDL_GetError());
         return nullptr;
@@ -242,5 +283,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 DesktopWindow::~DesktopWindow() = default;
+
+void DesktopWindow::setEventHandler(std::function<void(Event)> handler) {
+    m_impl->eventHandler = std::move(handler);
+}
 
 } // namespace platform

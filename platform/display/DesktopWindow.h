@@ -3,6 +3,7 @@
 #include "platform/display/Painter.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,11 +26,17 @@ public:
     // Whether a window system can be reached (an X display is named).
     static bool isDisplayAvailable();
     // Opens the desktop window for the platform window; nothing when the window system refuses.
-    static std::unique_ptr<DesktopWindow> open(const std::shared_ptr<Window>& window, const std::string& title,
-                                               PaintOptions options = {}, Placement placement = Placement::Centered);
+    static std::unique_ptr<DesktopWindow> open(const std::shared_ptr<Window>& window,
+                                               const std::string& title, PaintOptions options = {},
+                                               Placement placement = Placement::Centered);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // What the window system tells of the window besides the user's input: shown (mapped,
+    // restored) or hidden (unmapped, minimised), the keyboard focus, the pointer crossing its edge.
+    enum class Event { Shown, Hidden, FocusGained, FocusLost, PointerEntered, PointerLeft };
+    void setEventHandler(std::function<void(Event)> handler);
 
 private:
     struct Impl;

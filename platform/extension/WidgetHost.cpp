@@ -1,5 +1,6 @@
 #include "platform/extension/WidgetHost.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Numbers.h"
@@ -55,6 +56,9 @@ bool WidgetHost::load() {
 void WidgetHost::show() {
     if (!load() || isShown())
         return;
+    m_shownAt = Clock::current().now();
+    if (m_hasFocus == false)
+        m_hasFocus.reset();
     m_window->makeKeyAndVisible();
     layout();
 }
@@ -66,6 +70,46 @@ void WidgetHost::hide() {
 
 bool WidgetHost::isShown() const {
     return m_window && !m_window->isHidden();
+}
+
+void WidgetHost::windowShown() {
+    show();
+}
+
+void WidgetHost::windowHidden() {
+    hide();
+}
+
+void WidgetHost::windowFocusGained() {
+    const double away = Clock::current().now() - m_shownAt;
+    // A focus lost before the widget last came on screen was made up for by that appearance.
+    const bool turnedTo = m_hasFocus == false || (!m_hasFocus && away >= kAwayTime - Clock::kTolerance);
+    m_hasFocus = true;
+    if (turnedTo && isShown())
+        comeBack();
+}
+
+void WidgetHost::windowFocusLost() {
+    m_hasFocus = false;
+}
+
+void WidgetHost::pointerEntered() {
+    if (m_pointerInside == true)
+        return;
+    const double since = m_pointerInside == false ? std::max(m_pointerOutSince, m_shownAt) : m_shownAt;
+    m_pointerInside = true;
+    if (isShown() && Clock::current().now() - since >= kAwayTime - Clock::kTolerance)
+        comeBack();
+}
+
+void WidgetHost::pointerLeft() {
+    m_pointerInside = false;
+    m_pointerOutSince = Clock::current().now();
+}
+
+void WidgetHost::comeBack() {
+    hide();
+    show();
 }
 
 void WidgetHost::requestUpdate(std::function<void(UpdateResult)> done) {
@@ -151,7 +195,8 @@ void WidgetHost::registerContainingApplication() const {
     URLHandover::registerApplication(scheme, *m_info.containingApplicationExecutable);
 }
 
-int extensionMain(int argc, char** argv, ExtensionInfo info) {
+int extensionMain(int argc, char** argv, ExtensionInfo info,
+                  std::function<void(const std::shared_ptr<WidgetHost>&)> shown) {
     // First, before any other thread starts, so that every thread leaves the signals to it.
     // SIGUSR1 asks for an update; SIGUSR2 closes the notification centre and opens it again.
     std::weak_ptr<WidgetHost> hostForSignals;
@@ -202,6 +247,8 @@ int extensionMain(int argc, char** argv, ExtensionInfo info) {
     if (!host->load())
         return 1;
     host->show();
+    if (shown)
+        shown(host);
     host->startUpdateSchedule();
     loop.run();
     host->stopUpdateSchedule();

@@ -62,6 +62,23 @@ public:
     void hide();
     bool isShown() const;
 
+    // What the desktop tells of the window that shows the widget. A window hidden or minimised
+    // takes the widget off screen, and shown again brings it back. A window that still shows but
+    // is out of the user's mind brings the widget back when the user turns to it again: the widget
+    // leaves the screen and comes on screen again, so that it looks at what changed meanwhile (a
+    // vehicle chosen in the app). The user turns to it when the window gets the focus that it lost,
+    // or that it has not had since kAwayTime or more after the widget came on screen, and when the
+    // pointer enters after kAwayTime or more outside (or since the widget came on screen). A
+    // quick crossing of the pointer, or a focus given to a window that has just opened, changes
+    // nothing.
+    static constexpr double kAwayTime = 5.0;
+    void windowShown();
+    void windowHidden();
+    void windowFocusGained();
+    void windowFocusLost();
+    void pointerEntered();
+    void pointerLeft();
+
     // Asks the widget for fresh content; `done`, when given, gets the widget's answer. A widget that
     // answers twice is heard once.
     void requestUpdate(std::function<void(UpdateResult)> done = {});
@@ -86,6 +103,8 @@ public:
 
 private:
     void scheduleNext(uint64_t generation);
+    // The user's eyes come back to the window while it showed the widget all along.
+    void comeBack();
 
     ExtensionInfo m_info;
     std::shared_ptr<ExtensionContext> m_context;
@@ -98,6 +117,13 @@ private:
     bool m_scheduleRunning = false;
     uint64_t m_scheduleGeneration = 0;
     DelayedCall m_scheduleTimer;
+    // When the widget last came on screen, on the platform clock.
+    double m_shownAt = 0.0;
+    // Whether the window has the keyboard focus; unknown until the window system tells.
+    std::optional<bool> m_hasFocus;
+    // Whether the pointer is inside the window, and since when it is out; unknown until told.
+    std::optional<bool> m_pointerInside;
+    double m_pointerOutSince = 0.0;
 };
 
 // The widget executable's main: the host with the interface file's widget, shown at once, with
@@ -105,7 +131,9 @@ private:
 // centre and opens it again (the widget leaves the screen and comes back); SIGINT and SIGTERM end
 // it. Options: "--device NAME" applies a device profile, "--update-interval SECONDS" sets the
 // schedule; anything else, or a value that does not do, prints the usage line on standard error
-// and returns 2.
-int extensionMain(int argc, char** argv, ExtensionInfo info);
+// and returns 2. `shown`, when given, gets the host once it has shown the widget, before the run
+// loop starts (a front end opens its window there and tells the host what becomes of it).
+int extensionMain(int argc, char** argv, ExtensionInfo info,
+                  std::function<void(const std::shared_ptr<WidgetHost>&)> shown = {});
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -53,6 +54,114 @@ TEST_F(WidgetHosting, everyAppearanceChoosesTheStateAndLoadsOnce) {
     EXPECT_EQ(liveRequestsVehids(), std::vector<std::string>{"1001"});
     showWidgetAndWait();
     EXPECT_EQ(liveRequestsVehids(), (std::vector<std::string>{"1001", "1001"}));
+}
+
+// The desktop's window: the widget comes back on screen, and so takes up a vehicle chosen in the
+// app meanwhile, when its window is shown again or the user turns to it again after a while.
+TEST_F(WidgetHosting, theWidgetComesBackWhenItsWindowIsShownAgainOrTheUserTurnsToIt) {
+    enum class Step { Hidden, Shown, FocusGained, FocusLost, PointerEntered, PointerLeft, Wait };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Step, double>> steps;
+        // Appearances after the vehicle was chosen, each with its load for the vehicle.
+        size_t appearances;
+        bool shown = true;
+    };
+    constexpr double away = platform::WidgetHost::kAwayTime;
+    const Case cases[] = {
+        {"hidden and shown again", {{Step::Hidden, 0}, {Step::Wait, 1}, {Step::Shown, 0}}, 1},
+        {"hidden", {{Step::Hidden, 0}, {Step::Wait, 60}}, 0, false},
+        {"shown while on screen", {{Step::Wait, 60}, {Step::Shown, 0}}, 0},
+        {"focus lost and regained at once", {{Step::FocusLost, 0}, {Step::FocusGained, 0}}, 1},
+        {"focus lost and regained", {{Step::FocusLost, 0}, {Step::Wait, 30}, {Step::FocusGained, 0}}, 1},
+        {"focus given as the window opened", {{Step::FocusGained, 0}, {Step::Wait, 60}}, 0},
+        {"focus given long after the window opened", {{Step::Wait, away}, {Step::FocusGained, 0}}, 1},
+        {"focus given shortly after the window opened",
+         {{Step::Wait, away - 0.1}, {Step::FocusGained, 0}},
+         0},
+        {"focus held, gained again", {{Step::FocusGained, 0}, {Step::Wait, 60}, {Step::FocusGained, 0}}, 0},
+        {"pointer away for a while",
+         {{Step::PointerEntered, 0}, {Step::PointerLeft, 0}, {Step::Wait, away}, {Step::PointerEntered, 0}},
+         1},
+        {"pointer crossing quickly",
+         {{Step::PointerLeft, 0},
+          {Step::Wait, away - 0.1},
+          {Step::PointerEntered, 0},
+          {Step::PointerLeft, 0},
+          {Step::Wait, 1},
+          {Step::PointerEntered, 0}},
+         0},
+        {"pointer first in long after the window opened", {{Step::Wait, away}, {Step::PointerEntered, 0}}, 1},
+        {"pointer first in as the window opened", {{Step::Wait, 1}, {Step::PointerEntered, 0}}, 0},
+        {"pointer in twice",
+         {{Step::Wait, away}, {Step::PointerEntered, 0}, {Step::Wait, away}, {Step::PointerEntered, 0}},
+         1},
+        {"focus lost, hidden and shown, focus regained",
+         {{Step::FocusLost, 0},
+          {Step::Hidden, 0},
+          {Step::Wait, 30},
+          {Step::Shown, 0},
+          {Step::FocusGained, 0}},
+         1},
+        {"focus regained while hidden",
+         {{Step::FocusLost, 0}, {Step::Hidden, 0}, {Step::FocusGained, 0}},
+         0,
+         false},
+        {"pointer back after focus came back",
+         {{Step::PointerLeft, 0},
+          {Step::FocusLost, 0},
+          {Step::Wait, 30},
+          {Step::FocusGained, 0},
+          {Step::PointerEntered, 0}},
+         1},
+        {"focus back after pointer came back",
+         {{Step::FocusLost, 0},
+          {Step::PointerLeft, 0},
+          {Step::Wait, 30},
+          {Step::PointerEntered, 0},
+          {Step::FocusGained, 0}},
+         1},
+    };
+    logInInTheApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UserDefaults(VELMORO_APP_GROUP).removeObjectForKey(kWidgetVehicleKey);
+        loadWidget();
+        showWidgetAndWait();
+        ASSERT_TRUE(showsState(kChooseVehicleState));
+        chooseWidgetVehicleInTheApp(int64_t{kVehicle});
+        clearJournals();
+        for (const auto& [step, seconds] : c.steps) {
+            switch (step) {
+            case Step::Hidden:
+                host->windowHidden();
+                break;
+            case Step::Shown:
+                host->windowShown();
+                break;
+            case Step::FocusGained:
+                host->windowFocusGained();
+                break;
+            case Step::FocusLost:
+                host->windowFocusLost();
+                break;
+            case Step::PointerEntered:
+                host->pointerEntered();
+                break;
+            case Step::PointerLeft:
+                host->pointerLeft();
+                break;
+            case Step::Wait:
+                ui.advance(seconds);
+                break;
+            }
+            waitForLoad();
+        }
+        EXPECT_EQ(host->isShown(), c.shown);
+        EXPECT_TRUE(showsState(c.appearances > 0 ? kVehicleState : kChooseVehicleState));
+        EXPECT_EQ(liveRequestsVehids(), std::vector<std::string>(c.appearances, "1001"));
+        finish();
+    }
 }
 
 TEST_F(WidgetHosting, theScheduleAsksForAnUpdateEveryIntervalButNotWhileOneIsUnanswered) {
@@ -110,18 +219,13 @@ TEST_F(WidgetHosting, anInterfaceFileWithoutAWidgetLoadsNothing) {
 // The executable as the system starts it: it shows the widget, answers the schedule, takes an
 // update on demand and ends when told to.
 TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
+    FleetServiceProcess service;
+    ASSERT_TRUE(service.isRunning());
     const auto root = platform::dataRoot() / "glancer-run";
     std::filesystem::create_directories(root);
     const auto errorPath = root / "stderr";
-    const std::string rootVariable = "VELMORO_DATA_ROOT=" + root.string();
-    std::vector<std::string> environment = {rootVariable};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("VELMORO_DATA_ROOT=", 0) != 0)
-            environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ProgramEnvironment environment(
+        {{"VELMORO_DATA_ROOT", root.string()}, {"VELMORO_BASE_URL", service.baseURL()}});
     std::string executable = GLANCER_EXECUTABLE;
     std::string interval = "--update-interval";
     std::string seconds = "3600";
@@ -133,7 +237,7 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
     auto errorText = [&] {
@@ -152,6 +256,9 @@ TEST(GlancerExecutable, runsTheWidgetUntilItIsToldToEnd) {
     };
     auto& loop = platform::RunLoop::main();
     EXPECT_TRUE(loop.runUntil([&] { return updates() == 1; }, std::chrono::seconds(20)));
+    // Its appearance asked the service that the environment names.
+    EXPECT_TRUE(
+        loop.runUntil([&] { return !service.requestsTo("/live").empty(); }, std::chrono::seconds(20)));
     ::kill(pid, SIGUSR1);
     EXPECT_TRUE(loop.runUntil([&] { return updates() == 2; }, std::chrono::seconds(20)));
 
@@ -178,6 +285,9 @@ TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
         {{"--device", "toaster"}, "glancer: unknown device profile \"toaster\"\n" + usage},
     };
     const auto errorPath = platform::dataRoot() / "glancer-usage-stderr";
+    FleetServiceProcess service;
+    ASSERT_TRUE(service.isRunning());
+    ProgramEnvironment environment({{"VELMORO_BASE_URL", service.baseURL()}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         std::vector<std::string> words = {GLANCER_EXECUTABLE};
@@ -192,7 +302,7 @@ TEST(GlancerExecutable, anArgumentItDoesNotKnowGivesTheUsageLineAndStatus2) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.envp()), 0);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

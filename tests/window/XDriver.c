@@ -1,10 +1,12 @@
 /* Works a window under Xvfb as a user would, through the X test extension:
  *   xdriver wait              until a top-level window is mapped
- *   xdriver click X Y         press and release the left button
+ *   xdriver click X Y         gives the focus to the window there and presses and releases the
+ *                             left button, as a click-to-focus window manager passes a click on
  *   xdriver hold X Y TO_X TO_Y  press there and move to TO in steps; the button stays down
  *   xdriver release           lets the left button go
  *   xdriver type TEXT         letters and digits
  *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
+ *   xdriver focus X Y         gives the keyboard focus to the top-level window at the point
  *   xdriver pixel X Y         prints the root window's pixel as RRGGBB
  *   xdriver still             until the screen stops changing (an animation ended)
  *   xdriver shot FILE         writes the root window as a binary PPM */
@@ -32,6 +34,23 @@ static void key(KeySym sym) {
     usleep(20000);
 }
 
+/* The top-level window at the point: without a window manager the children of the root are the
+ * programs' windows, the topmost last. */
+static Window windowAt(Window root, int x, int y) {
+    Window r, p, *children = NULL, found = None;
+    unsigned n = 0;
+    XQueryTree(d, root, &r, &p, &children, &n);
+    for (unsigned k = 0; k < n; ++k) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[k], &a) && a.map_state == IsViewable && x >= a.x &&
+            x < a.x + a.width && y >= a.y && y < a.y + a.height)
+            found = children[k];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 int main(int argc, char** argv) {
     d = XOpenDisplay(NULL);
     if (!d || argc < 2)
@@ -57,6 +76,9 @@ int main(int argc, char** argv) {
         }
         return 1;
     } else if (!strcmp(argv[1], "click") && argc >= 4) {
+        const Window target = windowAt(root, atoi(argv[2]), atoi(argv[3]));
+        if (target != None)
+            XSetInputFocus(d, target, RevertToParent, CurrentTime);
         XTestFakeMotionEvent(d, -1, atoi(argv[2]), atoi(argv[3]), 0);
         XTestFakeButtonEvent(d, 1, True, 0);
         XSync(d, False);
@@ -81,6 +103,11 @@ int main(int argc, char** argv) {
         }
     } else if (!strcmp(argv[1], "key") && argc >= 3) {
         key(XStringToKeysym(argv[2]));
+    } else if (!strcmp(argv[1], "focus") && argc >= 4) {
+        const Window target = windowAt(root, atoi(argv[2]), atoi(argv[3]));
+        if (target == None)
+            return 1;
+        XSetInputFocus(d, target, RevertToParent, CurrentTime);
     } else if (!strcmp(argv[1], "pixel") && argc >= 4) {
         XImage* image = XGetImage(d, root, atoi(argv[2]), atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
         if (!image)

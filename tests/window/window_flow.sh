@@ -3,7 +3,8 @@
 # demo login typed and the sign-in button clicked through the window's own events; the service
 # receives the login and the vehicle list paints. A vehicle's page opens, its tabs follow a held
 # drag, and Escape goes back to the list. Then Glancer opens its window at the top of the screen, and its button hands its URL
-# to the running app, which loads the list again.
+# to the running app, which opens its vehicle chooser; a vehicle chosen there shows in the widget
+# once the focus is back in the widget's window.
 #   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER
 set -euo pipefail
 app="$1" service="$2" xdriver="$3" widget="$4"
@@ -26,10 +27,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-"$service" --port 8470 >"$work/service.out" 2>"$work/service.log" &
+# The service on a free port; it writes its base URL first, and both programs take it from the
+# environment.
+"$service" --port 0 >"$work/service.out" 2>"$work/service.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/service.out" ] && break; sleep 0.1; done
-[ -s "$work/service.out" ] || fail "the fleet service did not start"
+for _ in $(seq 100); do grep -q '^http://127\.0\.0\.1:[0-9]*$' "$work/service.out" && break; sleep 0.1; done
+base_url="$(head -n 1 "$work/service.out")"
+[[ "$base_url" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || fail "the fleet service did not start"
+export VELMORO_BASE_URL="$base_url"
 
 VELMORO_DATA_ROOT="$work/data" "$app" --device phone >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -87,7 +92,27 @@ VELMORO_DATA_ROOT="$work/data" "$widget" --device phone >"$work/widget.log" 2>&1
 pids+=($!)
 wait_pixel 160 5 262626 "the widget's window"
 "$xdriver" still
+# The lower part of the screen, far below the widget's window: the app's rows.
+below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
+list_below="$(below)"
 "$xdriver" click 160 12                       # "Choose a vehicle for the widget"
 for _ in $(seq 100); do [ "$(lists)" -gt "$before" ] && break; sleep 0.1; done
 [ "$(lists)" -gt "$before" ] || fail "the widget's button did not bring the app to its list"
 kill -0 "$app_pid" || fail "the app ended"
+
+# A vehicle chosen in the app's chooser; the widget's window, one button high, still shows the
+# app's chooser below it. When the focus comes back to the widget's window, the widget comes back on
+# screen and shows the meter of that vehicle, 250 points high over the app.
+# The chooser's rows, without the registrations of the list's, cover the list once it is up.
+for _ in $(seq 100); do [ "$(below)" != "$list_below" ] && break; sleep 0.1; done
+[ "$(below)" != "$list_below" ] || fail "the app's chooser did not come up"
+"$xdriver" still
+wait_pixel 10 180 ffffff "the app's chooser below the widget"
+# The click that takes the focus from the widget's window to the app's works the app at once.
+"$xdriver" click 160 100                      # the chooser's first vehicle
+for _ in $(seq 100); do grep -rqs WidgetVehicle "$work/data" && break; sleep 0.1; done
+grep -rqs WidgetVehicle "$work/data" || fail "the chooser stored no widget vehicle"
+"$xdriver" still
+[ "$("$xdriver" pixel 10 180)" != 262626 ] || fail "the widget showed its meter before it was turned to"
+"$xdriver" focus 160 12                       # back to the widget
+wait_pixel 10 180 262626 "the widget's meter"
