@@ -364,13 +364,16 @@ int main(int argc, char** argv) {
     const long startKilobytes = service.residentKilobytes();
 
     const auto end = Clock::now() + std::chrono::seconds(options->seconds);
+    // The hostile clients stay until the last answer is given up, so that their leaving frees
+    // nothing for the pollers.
+    const auto hostileEnd = end + 2s;
     std::vector<std::thread> threads;
     for (int i = 0; i < options->idle; ++i)
-        threads.emplace_back(idler, service.port, token, end);
+        threads.emplace_back(idler, service.port, token, hostileEnd);
     for (int i = 0; i < options->slow; ++i)
-        threads.emplace_back(trickler, service.port, end);
+        threads.emplace_back(trickler, service.port, hostileEnd);
     for (int i = 0; i < options->steady; ++i)
-        threads.emplace_back(steady, service.port, token, end);
+        threads.emplace_back(steady, service.port, token, hostileEnd);
     // The hostile clients get a head start of a second.
     std::this_thread::sleep_for(1s);
     std::vector<PollerResult> results(static_cast<size_t>(options->pollers));
