@@ -1,5 +1,7 @@
 #include "fleet-service/ConnectionFront.h"
 
+#include "fleet-service/ConnectionStream.h"
+
 #include <httplib.h>
 
 #include <netdb.h>
@@ -119,6 +121,10 @@ void ConnectionFront::stop() {
     // Requests being served finish; their connections end instead of coming back.
     if (m_workers)
         m_workers->shutdown();
+    // Connections handed back before the front stopped, which it did not take any more.
+    for (const auto& connection : m_returned)
+        ::close(connection->fd);
+    m_returned.clear();
     for (int* fd : {&m_listenFd, &m_epollFd, &m_wakeFd}) {
         if (*fd >= 0)
             ::close(*fd);

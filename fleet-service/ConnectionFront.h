@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fleet-service/ConnectionStream.h"
 #include "fleet-service/HeadReader.h"
 
 #include <chrono>
@@ -17,6 +16,8 @@ class ThreadPool;
 } // namespace httplib
 
 namespace fleet {
+
+class ConnectionStream;
 
 // What one client may take of the service.
 struct ConnectionLimits {

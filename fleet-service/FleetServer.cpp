@@ -1,5 +1,7 @@
 #include "fleet-service/FleetServer.h"
 
+#include "fleet-service/ConnectionFront.h"
+#include "fleet-service/ConnectionStream.h"
 #include "fleet-service/FleetAnswers.h"
 
 #include <httplib.h>

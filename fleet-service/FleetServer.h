@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fleet-service/AdminEndpoints.h"
-#include "fleet-service/ConnectionFront.h"
 #include "fleet-service/DemoFleet.h"
 #include "fleet-service/FaultInjector.h"
 #include "fleet-service/FleetSettings.h"
@@ -23,6 +22,8 @@ struct Response;
 } // namespace httplib
 
 namespace fleet {
+
+class ConnectionFront;
 
 // The local stand-in for the fleet-tracking service: an HTTP server on its own threads that answers
 // the service's paths from the demo fleet, obeys the faults that tests put in, and logs one line per
