@@ -2,7 +2,8 @@
 // clients polling "/live" twice a second on kept-alive connections, and alongside them hostile ones:
 // connections that sit idle after one answer, connections that send their head one byte every 2 s,
 // and, after the polling, clients that send a huge head. Reports the polling clients' latencies,
-// the clients that never got an answer, and the service's resident memory before and after.
+// the clients that never got an answer, and the service's resident memory before and after (with
+// its request journal emptied).
 //
 //   bench_fleet_load [--pollers N] [--seconds N] [--idle N] [--slow N] [--steady N] [--floods N]
 //                    [--flood-mb N] [--service PATH]
@@ -391,6 +392,13 @@ int main(int argc, char** argv) {
         silentClients += result.latenciesMs.empty() ? 1 : 0;
         unanswered += result.unanswered;
     }
+    // The service keeps a journal of its last 10,000 requests for tests; emptied, so that what
+    // stays is what the connections left.
+    const auto clearJournal = [&] {
+        httplib::Client admin("127.0.0.1", service.port);
+        admin.Delete("/_admin/requests");
+    };
+    clearJournal();
     std::this_thread::sleep_for(1s);
     const long afterPollingKilobytes = service.residentKilobytes();
 
@@ -410,6 +418,7 @@ int main(int argc, char** argv) {
     floodsDone = true;
     watcher.join();
     const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStarted).count();
+    clearJournal();
     std::this_thread::sleep_for(1s);
     const long endKilobytes = service.residentKilobytes();
     service.stop();
