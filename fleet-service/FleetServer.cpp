@@ -1,10 +1,11 @@
 #include "fleet-service/FleetServer.h"
 
+#include "fleet-service/ConnectionFront.h"
+#include "fleet-service/ConnectionStream.h"
 #include "fleet-service/FleetAnswers.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -17,9 +18,6 @@ namespace {
 
 constexpr size_t kMaxRequestBody = 1 << 20;
 constexpr size_t kMaxLoggedPath = 200;
-// Requests one kept-alive connection serves before the server closes it: a client polling the
-// service reuses its connection instead of opening a new one every few requests.
-constexpr size_t kKeepAliveRequests = 10000;
 // Smaller answers travel in one packet anyway: compressing them gains nothing and costs time.
 constexpr size_t kCompressFrom = 1400;
 
@@ -88,6 +86,8 @@ std::string reasonPhrase(int status) {
         return "Request timeout";
     case 429:
         return "Too many requests";
+    case 431:
+        return "Request header fields too large";
     case 500:
         return "Internal server error";
     case 502:
@@ -137,10 +137,25 @@ std::string loggable(const std::string& path) {
 
 } // namespace
 
+// The server library's request handling (parsing, routing, writing the answer), given a connection
+// by the front one request at a time.
+class FleetServer::RequestServer : public httplib::Server {
+public:
+    // Serves the request whose head the stream holds; true when the connection may carry another.
+    bool serve(httplib::Stream& stream, bool last) {
+        bool closedByClient = false;
+        return process_request(stream, last, closedByClient, nullptr) && !closedByClient;
+    }
+    // The library stops writing an answer's body once its listening socket is gone. The front
+    // listens, so the library is told of the front's socket while it serves.
+    void setListeningSocket(int fd) { svr_sock_ = fd < 0 ? INVALID_SOCKET : fd; }
+};
+
 FleetServer::FleetServer(FleetSettings settings, LogSink log)
     : m_settings(std::move(settings)), m_log(std::move(log)),
-      m_fleet(m_settings.seed, m_settings.vehicleCount), m_sessions(m_settings.userName, m_settings.password, m_settings.sessionsFile),
-      m_clock(m_settings.now), m_endpoints(m_fleet, m_sessions, [this] { return m_clock.now(); }),
+      m_fleet(m_settings.seed, m_settings.vehicleCount),
+      m_sessions(m_settings.userName, m_settings.password, m_settings.sessionsFile), m_clock(m_settings.now),
+      m_endpoints(m_fleet, m_sessions, [this] { return m_clock.now(); }),
       m_admin(m_faults, m_journal, m_clock) {}
 
 FleetServer::~FleetServer() {
@@ -157,20 +172,12 @@ bool FleetServer::start(std::string& error) {
         error = "already started";
         return false;
     }
-    m_server = std::make_unique<httplib::Server>();
-    // Without it every kept-alive answer waits about 40 ms for the peer's acknowledgement.
-    m_server->set_tcp_nodelay(true);
-    m_server->set_keep_alive_timeout(m_settings.keepAliveSeconds);
-    m_server->set_keep_alive_max_count(kKeepAliveRequests);
+    m_server = std::make_unique<RequestServer>();
+    // What the answers announce; the front keeps to it.
+    m_server->set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(m_settings.keepAliveIdle).count());
+    m_server->set_keep_alive_max_count(static_cast<size_t>(m_settings.requestsPerConnection));
     m_server->set_payload_max_length(kMaxRequestBody);
-    // Address reuse for a quick restart, but not port sharing: a second service on a port in use
-    // must fail to start instead of taking half of the first one's connections.
-    m_server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    const int threads = m_settings.threads;
-    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
@@ -188,39 +195,43 @@ bool FleetServer::start(std::string& error) {
             response.set_content(FleetAnswers::failure(500, "Internal server error"), "application/json");
         });
 
-    if (m_settings.port == 0) {
-        m_port = m_server->bind_to_any_port(m_settings.host);
-        if (m_port <= 0) {
-            error = "cannot listen on " + m_settings.host;
-            m_server.reset();
-            return false;
-        }
-    } else {
-        if (!m_server->bind_to_port(m_settings.host, m_settings.port)) {
-            error = "cannot listen on " + m_settings.host + " port " + std::to_string(m_settings.port);
-            m_server.reset();
-            return false;
-        }
-        m_port = m_settings.port;
+    ConnectionLimits limits;
+    limits.backlog = m_settings.backlog;
+    limits.idleWait = m_settings.keepAliveIdle;
+    limits.headDeadline = m_settings.headerDeadline;
+    limits.headBytes = m_settings.headerBytes;
+    limits.headLines = m_settings.headerLines;
+    limits.requestsPerConnection = static_cast<size_t>(m_settings.requestsPerConnection);
+    limits.threads = m_settings.threads;
+    m_front = std::make_unique<ConnectionFront>(
+        limits, [this](ConnectionStream& stream, bool last) { return m_server->serve(stream, last); },
+        [this](int status) { return refusal(status); });
+    if (!m_front->start(m_settings.host, m_settings.port, error)) {
+        m_front.reset();
+        m_server.reset();
+        return false;
     }
-    m_thread = std::thread([this] {
-        m_server->listen_after_bind();
-        m_listenEnded = true;
-    });
-    // Stopping is only heard once the accept loop runs, so wait until it does.
-    while (!m_server->is_running() && !m_listenEnded)
-        std::this_thread::yield();
+    m_port = m_front->port();
+    m_server->setListeningSocket(m_front->listeningSocket());
     return true;
 }
 
 void FleetServer::stop() {
-    if (!m_server)
+    if (!m_front)
         return;
     m_faults.shutdown();
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
-    }
+    m_server->setListeningSocket(-1);
+    m_front->stop();
+}
+
+std::string FleetServer::refusal(int status) const {
+    const std::string phrase = reasonPhrase(status);
+    if (m_settings.logRequests)
+        log(LocalMoment::fromSystemClock().text() + " refused " + std::to_string(status) + " " + phrase);
+    const std::string body = FleetAnswers::failure(status, phrase);
+    return "HTTP/1.1 " + std::to_string(status) + " " + phrase +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 void FleetServer::log(const std::string& line) const {
@@ -287,7 +298,8 @@ void FleetServer::handle(const httplib::Request& request, httplib::Response& res
         std::string body = std::move(answer.body);
         // Pictures come compressed already.
         const bool compressible = answer.contentType.rfind("image/", 0) != 0;
-        if (compressible && body.size() >= kCompressFrom && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
+        if (compressible && body.size() >= kCompressFrom &&
+            acceptsGzip(request.get_header_value("Accept-Encoding"))) {
             if (auto compressed = gzipped(body)) {
                 body = std::move(*compressed);
                 response.set_header("Content-Encoding", "gzip");

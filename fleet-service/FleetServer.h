@@ -17,12 +17,13 @@
 #include <thread>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
 
 namespace fleet {
+
+class ConnectionFront;
 
 // The local stand-in for the fleet-tracking service: an HTTP server on its own threads that answers
 // the service's paths from the demo fleet, obeys the faults that tests put in, and logs one line per
@@ -53,8 +54,12 @@ public:
     ServiceClock& clock() { return m_clock; }
 
 private:
+    class RequestServer;
+
     void handle(const httplib::Request& request, httplib::Response& response);
     void log(const std::string& line) const;
+    // The whole answer to a request refused before it was read: its head too large, malformed or late.
+    std::string refusal(int status) const;
 
     const FleetSettings m_settings;
     const LogSink m_log;
@@ -65,10 +70,8 @@ private:
     RequestJournal m_journal;
     ServiceEndpoints m_endpoints;
     AdminEndpoints m_admin;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    std::atomic<bool> m_listening{false};
-    std::atomic<bool> m_listenEnded{false};
+    std::unique_ptr<RequestServer> m_server;
+    std::unique_ptr<ConnectionFront> m_front;
     int m_port = 0;
     mutable std::mutex m_logMutex;
 };

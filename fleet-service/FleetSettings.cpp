@@ -26,7 +26,12 @@ std::string CommandLine::usage() {
            "  --vehicles N           vehicles on the account, 0 to 1000 (default 45)\n"
            "  --seed N               seed of the demo data (default 1)\n"
            "  --now yyyy-MM-ddTHH:mm:ss  fix the service's clock (default: the local time)\n"
-           "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 1)\n"
+           "  --keep-alive SECONDS   idle time of a kept-alive connection, 1 to 300 (default 5)\n"
+           "  --header-deadline SECONDS\n"
+           "                         time a request may take to come in whole, 1 to 300 (default 10)\n"
+           "  --requests-per-connection N\n"
+           "                         requests one connection serves, 1 to 100000 (default 100)\n"
+           "  --backlog N            connections waiting to be accepted, 1 to 65535 (default 1024)\n"
            "  --threads N            answers served at once, 1 to 256 (default 32)\n"
            "  --sessions FILE        keep the live sessions (their tokens' digests) in FILE across restarts\n"
            "                         (default: in memory)\n"
@@ -124,8 +129,33 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
         } else if (option == "--keep-alive") {
             if (!value(text))
                 return result;
-            if (!readNumber(text, 1, 300, settings.keepAliveSeconds)) {
+            int seconds = 0;
+            if (!readNumber(text, 1, 300, seconds)) {
                 result.error = "--keep-alive must be a number of seconds from 1 to 300";
+                return result;
+            }
+            settings.keepAliveIdle = std::chrono::seconds(seconds);
+        } else if (option == "--header-deadline") {
+            if (!value(text))
+                return result;
+            int seconds = 0;
+            if (!readNumber(text, 1, 300, seconds)) {
+                result.error = "--header-deadline must be a number of seconds from 1 to 300";
+                return result;
+            }
+            settings.headerDeadline = std::chrono::seconds(seconds);
+        } else if (option == "--requests-per-connection") {
+            if (!value(text))
+                return result;
+            if (!readNumber(text, 1, 100000, settings.requestsPerConnection)) {
+                result.error = "--requests-per-connection must be a number from 1 to 100000";
+                return result;
+            }
+        } else if (option == "--backlog") {
+            if (!value(text))
+                return result;
+            if (!readNumber(text, 1, 65535, settings.backlog)) {
+                result.error = "--backlog must be a number from 1 to 65535";
                 return result;
             }
         } else if (option == "--threads") {

@@ -2,6 +2,7 @@
 
 #include "fleet-service/Calendar.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,9 +27,20 @@ struct FleetSettings {
     bool admin = true;
     // One log line per request.
     bool logRequests = true;
-    // How long an idle kept-alive connection stays open. The server only notices that it is
-    // stopping once that time has run out, so it is kept short.
-    int keepAliveSeconds = 1;
+    // How long a kept-alive connection may wait for its next request before it is closed. Waiting
+    // costs no thread, so a client polling every few seconds keeps its connection.
+    std::chrono::milliseconds keepAliveIdle{5000};
+    // How long a request (head and body) may take to come in whole; a slower client gets 408 and
+    // its connection ends.
+    std::chrono::milliseconds headerDeadline{10000};
+    // Caps on a request's head (request line and header lines); more gets 431 and the connection ends.
+    size_t headerBytes = 16384;
+    size_t headerLines = 100;
+    // Requests one kept-alive connection serves before the service closes it.
+    int requestsPerConnection = 100;
+    // Connections waiting to be accepted.
+    int backlog = 1024;
+    // Requests served at once.
     int threads = 32;
     // Where the live sessions are kept across restarts; in memory only when not set.
     std::optional<std::filesystem::path> sessionsFile;

@@ -53,6 +53,24 @@ TEST(FleetCommandLine, defaultsServeTheRunCommand) {
     EXPECT_EQ(line.settings->vehicleCount, 45);
     EXPECT_FALSE(line.settings->now);
     EXPECT_TRUE(line.settings->admin);
+    // Short enough that idle and slow clients let go soon, long enough for a client polling every
+    // few seconds to keep its connection, and a backlog for hundreds of clients arriving at once.
+    EXPECT_EQ(line.settings->keepAliveIdle, std::chrono::seconds(5));
+    EXPECT_EQ(line.settings->headerDeadline, std::chrono::seconds(10));
+    EXPECT_EQ(line.settings->requestsPerConnection, 100);
+    EXPECT_EQ(line.settings->backlog, 1024);
+    EXPECT_EQ(line.settings->headerBytes, 16384u);
+    EXPECT_EQ(line.settings->headerLines, 100u);
+}
+
+TEST(FleetCommandLine, connectionLimitsAreRead) {
+    const auto line = CommandLine::parse(
+        {"--keep-alive", "2", "--header-deadline=3", "--requests-per-connection", "7", "--backlog=64"});
+    ASSERT_TRUE(line.settings) << line.error;
+    EXPECT_EQ(line.settings->keepAliveIdle, std::chrono::seconds(2));
+    EXPECT_EQ(line.settings->headerDeadline, std::chrono::seconds(3));
+    EXPECT_EQ(line.settings->requestsPerConnection, 7);
+    EXPECT_EQ(line.settings->backlog, 64);
 }
 
 TEST(FleetCommandLine, optionsAreReadInBothForms) {
@@ -72,9 +90,24 @@ TEST(FleetCommandLine, optionsAreReadInBothForms) {
 
 TEST(FleetCommandLine, badArgumentsAreNamed) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "65536"}, {"--port", "80a"},     {"--port"},          {"--vehicles", "-1"},
-        {"--vehicles=1001"}, {"--now", "tomorrow"}, {"--password", ""},  {"--user="},
-        {"--seed", "-3"},    {"--quiet=yes"},       {"--colour", "red"}, {"--keep-alive", "0"},
+        {"--port", "65536"},
+        {"--port", "80a"},
+        {"--port"},
+        {"--vehicles", "-1"},
+        {"--vehicles=1001"},
+        {"--now", "tomorrow"},
+        {"--password", ""},
+        {"--user="},
+        {"--seed", "-3"},
+        {"--quiet=yes"},
+        {"--colour", "red"},
+        {"--keep-alive", "0"},
+        {"--header-deadline", "0"},
+        {"--header-deadline", "301"},
+        {"--requests-per-connection", "0"},
+        {"--backlog", "0"},
+        {"--backlog", "70000"},
+        {"--backlog"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front());
