@@ -7,6 +7,7 @@
 #include "app/screens/MainViewController.h"
 #include "app/screens/TermsViewController.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/kit/CrashReporter.h"
 #include "platform/kit/ProgressOverlay.h"
 #include "platform/ui/Image.h"
@@ -28,9 +29,19 @@ std::optional<std::string> storedTermsAccepted() {
     return UserDefaults::standardUserDefaults()->stringForKey(kTermsAcceptedKey);
 }
 
+// What the platform logged of presentations it refused since the log was last cleared.
+std::vector<std::string> refusedPresentations() {
+    std::vector<std::string> refused;
+    for (const auto& line : Log::capturedLines())
+        if (line.find("cannot present") != std::string::npos)
+            refused.push_back(line);
+    return refused;
+}
+
 TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen) {
     // A token left in the shared keychain by an earlier installation.
     storeToken("token-of-an-earlier-installation");
+    Log::clearCapture();
     launch();
     EXPECT_FALSE(API::isLogged());
     EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey(kFirstRunKey), "FirstRun");
@@ -48,6 +59,9 @@ TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen)
     EXPECT_TRUE(ui.presentedViewControllers().empty());
     EXPECT_EQ(storedTermsAccepted(), "TermsAccepted");
     EXPECT_EQ(Application::sharedApplication().statusBarStyle(), StatusBarStyle::LightContent);
+    // The launch screen shows again while the terms go: it does not ask for them a second time.
+    ui.runUntilIdle();
+    EXPECT_EQ(refusedPresentations(), std::vector<std::string>{});
 }
 
 TEST_F(AppLaunch, onATabletTheTermsAreAFormSheetOverTheLaunchScreen) {
