@@ -172,6 +172,9 @@ TEST_F(AppLaunch, launchImagesFollowTheDeviceAndItsScreen) {
 }
 
 TEST_F(AppLaunch, launchSetsUpTheServiceClientAndTheLookOfTheBars) {
+    // An earlier launch in this process may have started it.
+    CrashReporter::stop();
+    ASSERT_FALSE(CrashReporter::isStarted());
     launch();
     EXPECT_TRUE(CrashReporter::isStarted());
     EXPECT_EQ(ProgressOverlay::backgroundColor(), Color::clearColor());
