@@ -10,6 +10,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/kit/CrashReporter.h"
 #include "platform/kit/ProgressOverlay.h"
+#include "platform/net/NetworkActivityIndicatorManager.h"
+#include "platform/net/NetworkReachabilityManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
@@ -172,11 +174,19 @@ TEST_F(AppLaunch, launchImagesFollowTheDeviceAndItsScreen) {
 }
 
 TEST_F(AppLaunch, launchSetsUpTheServiceClientAndTheLookOfTheBars) {
-    // An earlier launch in this process may have started it.
+    // An earlier launch in this process may have started them.
     CrashReporter::stop();
+    NetworkActivityIndicatorManager::sharedManager().setEnabled(false);
+    auto& reachability = NetworkReachabilityManager::sharedManager();
+    reachability.stopMonitoring();
+    reachability.overrideStatus(std::nullopt);
     ASSERT_FALSE(CrashReporter::isStarted());
+    ASSERT_EQ(reachability.networkReachabilityStatus(), NetworkReachabilityManager::Status::Unknown);
     launch();
     EXPECT_TRUE(CrashReporter::isStarted());
+    EXPECT_TRUE(NetworkActivityIndicatorManager::sharedManager().isEnabled());
+    // Reachability is watched: the service's host, a loopback address here, is reported reachable.
+    EXPECT_TRUE(ui.runUntil([&] { return reachability.isReachable(); }));
     EXPECT_EQ(ProgressOverlay::backgroundColor(), Color::clearColor());
     EXPECT_EQ(ProgressOverlay::foregroundColor(), Color::whiteColor());
 
