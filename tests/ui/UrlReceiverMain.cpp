@@ -1,7 +1,7 @@
 // A small application of the scheme "uitest" that reports every URL it is given to the process
-// of the scheme "uireport" (the test), and ends on "uitest://quit". Every start of the program, also
-// one that only hands its URL to a running one, adds a line to
-// "ui_url_receiver.starts" under the data root.
+// of the scheme "uireport" (the test), and ends on "uitest://quit". Every start of the program,
+// also one that only hands its URL to a running one, adds a line to "ui_url_receiver.starts"
+// under the data root.
 #include "platform/foundation/DataRoot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/URLHandover.h"
