@@ -12,6 +12,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <iterator>
 #include <mutex>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ char g_directory[PATH_MAX];
 char g_executable[PATH_MAX];
 alignas(16) char g_alternateStack[kAlternateStackSize];
 std::atomic<bool> g_started{false};
+struct sigaction g_previousActions[std::size(kSignals)];
 volatile sig_atomic_t g_handling = 0;
 
 const char* signalName(int signal) {
@@ -134,11 +136,15 @@ void handleSignal(int signal, siginfo_t* info, void*) {
     ::raise(signal);
 }
 
+std::mutex& startMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 void CrashReporter::start() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(startMutex());
     if (g_started)
         return;
 
@@ -163,9 +169,18 @@ void CrashReporter::start() {
     action.sa_sigaction = handleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-    for (int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &g_previousActions[i]);
     g_started = true;
+}
+
+void CrashReporter::stop() {
+    std::lock_guard lock(startMutex());
+    if (!g_started)
+        return;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &g_previousActions[i], nullptr);
+    g_started = false;
 }
 
 bool CrashReporter::isStarted() {

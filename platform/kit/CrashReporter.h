@@ -13,6 +13,9 @@ public:
     // Installs the signal handlers and prepares the crash folder; later calls do nothing.
     static void start();
     static bool isStarted();
+    // Puts back the signal actions that were in place before start, so that a test can start an
+    // application again in the same process and see it start the client.
+    static void stop();
     // The folder that reports are written to.
     static std::filesystem::path reportsDirectory();
 

@@ -12,47 +12,6 @@
 
 using namespace platform;
 
-void StandInListScreen::viewDidLoad() {
-    PageViewController::viewDidLoad();
-    showMenuButton();
-}
-
-void StandInListScreen::pushPage(const Sender&) {
-    ++pushButtonTaps;
-    if (auto navigation = navigationController())
-        navigation->pushViewController(storyboard()->instantiateViewControllerWithIdentifier("VehicleVC"),
-                                       false);
-}
-
-void StandInPageScreen::viewDidLoad() {
-    PageViewController::viewDidLoad();
-    showBackButton();
-}
-
-void registerStoryboard(Scenes scenes) {
-    if (scenes == Scenes::App) {
-        registerMainStoryboard();
-        return;
-    }
-    Storyboard::registerStoryboard("Main", [](Storyboard& storyboard) {
-        defineMainStoryboard(storyboard);
-        storyboard.addScene<StandInListScreen>(
-            "VehiclesVC", [](const std::shared_ptr<StandInListScreen>& list, SceneContext& context) {
-                auto view = std::make_shared<View>(context.screenBounds());
-                auto button = std::make_shared<Button>(Rect(20, 100, 200, 44));
-                button->setTitle("Push", ControlStateNormal);
-                button->addTarget(list, &StandInListScreen::pushPage, ControlEventTouchUpInside);
-                view->addSubview(button);
-                list->pushButton = button;
-                return view;
-            });
-        storyboard.addScene<StandInPageScreen>("VehicleVC");
-        storyboard.addScene<StandInPageScreen>("AccountVC");
-        storyboard.addScene<StandInPageScreen>("AboutVC");
-        storyboard.addScene<ChooseVehicleTableViewController>("ChooseVC");
-    });
-}
-
 void AppTest::SetUp() {
     auto defaults = UserDefaults::standardUserDefaults();
     defaults->removeObjectForKey(kFirstRunKey);
@@ -62,7 +21,7 @@ void AppTest::SetUp() {
     APIHTTPClient::requestHeaders().removeAllObjects();
     NetworkReachabilityManager::sharedManager().overrideStatus(
         NetworkReachabilityManager::Status::ReachableViaWiFi);
-    registerStoryboard(Scenes::WithStandIns);
+    registerMainStoryboard();
 
     fleet::FleetSettings settings;
     settings.port = 0;

@@ -15,27 +15,6 @@
 #include <optional>
 #include <string>
 
-// Stand-ins for the vehicle screens, which the storyboard does not hold yet: a vehicle list that
-// shows the menu button and can push a page, a page that shows the back button, and a chooser.
-class StandInListScreen : public PageViewController {
-public:
-    void viewDidLoad() override;
-    void pushPage(const platform::Sender& sender);
-
-    std::weak_ptr<platform::Button> pushButton;
-    int pushButtonTaps = 0;
-};
-
-class StandInPageScreen : public PageViewController {
-public:
-    void viewDidLoad() override;
-};
-
-// The storyboard "Main" as the app defines it, or with the stand-ins under "VehiclesVC",
-// "ChooseVC", "VehicleVC", "AccountVC" and "AboutVC".
-enum class Scenes { App, WithStandIns };
-void registerStoryboard(Scenes scenes);
-
 // A clean installation (no defaults, no token, no widget vehicle), the fleet service running in
 // this process, and the app's storyboard.
 class AppTest : public ::testing::Test {

@@ -7,8 +7,11 @@
 #include "app/screens/MainViewController.h"
 #include "app/screens/TermsViewController.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/kit/CrashReporter.h"
 #include "platform/kit/ProgressOverlay.h"
+#include "platform/net/NetworkActivityIndicatorManager.h"
+#include "platform/net/NetworkReachabilityManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
@@ -28,9 +31,19 @@ std::optional<std::string> storedTermsAccepted() {
     return UserDefaults::standardUserDefaults()->stringForKey(kTermsAcceptedKey);
 }
 
+// What the platform logged of presentations it refused since the log was last cleared.
+std::vector<std::string> refusedPresentations() {
+    std::vector<std::string> refused;
+    for (const auto& line : Log::capturedLines())
+        if (line.find("cannot present") != std::string::npos)
+            refused.push_back(line);
+    return refused;
+}
+
 TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen) {
     // A token left in the shared keychain by an earlier installation.
     storeToken("token-of-an-earlier-installation");
+    Log::clearCapture();
     launch();
     EXPECT_FALSE(API::isLogged());
     EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey(kFirstRunKey), "FirstRun");
@@ -48,6 +61,9 @@ TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen)
     EXPECT_TRUE(ui.presentedViewControllers().empty());
     EXPECT_EQ(storedTermsAccepted(), "TermsAccepted");
     EXPECT_EQ(Application::sharedApplication().statusBarStyle(), StatusBarStyle::LightContent);
+    // The launch screen shows again while the terms go: it does not ask for them a second time.
+    ui.runUntilIdle();
+    EXPECT_EQ(refusedPresentations(), std::vector<std::string>{});
 }
 
 TEST_F(AppLaunch, onATabletTheTermsAreAFormSheetOverTheLaunchScreen) {
@@ -158,8 +174,19 @@ TEST_F(AppLaunch, launchImagesFollowTheDeviceAndItsScreen) {
 }
 
 TEST_F(AppLaunch, launchSetsUpTheServiceClientAndTheLookOfTheBars) {
+    // An earlier launch in this process may have started them.
+    CrashReporter::stop();
+    NetworkActivityIndicatorManager::sharedManager().setEnabled(false);
+    auto& reachability = NetworkReachabilityManager::sharedManager();
+    reachability.stopMonitoring();
+    reachability.overrideStatus(std::nullopt);
+    ASSERT_FALSE(CrashReporter::isStarted());
+    ASSERT_EQ(reachability.networkReachabilityStatus(), NetworkReachabilityManager::Status::Unknown);
     launch();
     EXPECT_TRUE(CrashReporter::isStarted());
+    EXPECT_TRUE(NetworkActivityIndicatorManager::sharedManager().isEnabled());
+    // Reachability is watched: the service's host, a loopback address here, is reported reachable.
+    EXPECT_TRUE(ui.runUntil([&] { return reachability.isReachable(); }));
     EXPECT_EQ(ProgressOverlay::backgroundColor(), Color::clearColor());
     EXPECT_EQ(ProgressOverlay::foregroundColor(), Color::whiteColor());
 

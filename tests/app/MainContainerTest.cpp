@@ -7,14 +7,22 @@
 #include "app/screens/LaunchViewController.h"
 #include "app/screens/MainViewController.h"
 #include "app/screens/MenuViewController.h"
+#include "app/screens/VehiclesTableViewController.h"
+#include "app/vehicle/VehicleViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/kit/RevealViewController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "service/API.h"
 #include "tests/support/KitDriver.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 using namespace platform;
 
@@ -22,20 +30,54 @@ namespace {
 
 class MainContainer : public AppTest {
 protected:
+    // A token of the demo account that the service knows, kept from an earlier session.
+    void storeSessionToken() {
+        httplib::Client client("127.0.0.1", service->port());
+        const auto result = client.Post("/token?grant_type=password",
+                                        std::string("password=") + fleet::FleetSettings::kDefaultPassword +
+                                            "&uid=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0&username=" +
+                                            fleet::FleetSettings::kDefaultUserName,
+                                        "application/x-www-form-urlencoded; charset=utf-8");
+        ASSERT_TRUE(result && result->status == 200);
+        const auto body = nlohmann::json::parse(result->body, nullptr, false);
+        ASSERT_TRUE(body.is_object() && body.contains("token"));
+        storeToken(body["token"].value("access_token", std::string()));
+    }
+
     // Signed in on an installation that started before: the main container is the root.
     void startSignedIn(const std::string& device = "phone") {
         markStartedBefore();
-        storeToken("kept-token");
+        storeSessionToken();
         launchPastTheWait(device);
         main = root<MainViewController>();
         ASSERT_TRUE(main);
     }
 
-    std::shared_ptr<StandInListScreen> frontList() const {
+    std::shared_ptr<VehiclesTableViewController> frontList() const {
         auto navigation = std::dynamic_pointer_cast<NavigationController>(main->frontViewController());
-        return navigation
-                   ? std::dynamic_pointer_cast<StandInListScreen>(navigation->viewControllers().front())
-                   : nullptr;
+        return navigation ? std::dynamic_pointer_cast<VehiclesTableViewController>(
+                                navigation->viewControllers().front())
+                          : nullptr;
+    }
+
+    // The first vehicle's row of the list in front, once the fleet's vehicles show.
+    std::shared_ptr<TableViewCell> firstVehicleRow() {
+        auto list = frontList();
+        auto table = list ? list->itemsTableView.lock() : nullptr;
+        if (!table ||
+            !ui.runUntil([&] { return !list->isLoading() && table->numberOfRowsInSection(0) == 3; }))
+            return nullptr;
+        ui.runUntilIdle();
+        return table->cellForRowAtIndexPath({0, 0});
+    }
+
+    // A tap on the first vehicle pushes its page over the list.
+    std::shared_ptr<VehicleViewController> pushVehiclePage() {
+        auto row = firstVehicleRow();
+        if (!row || !ui.tap(row))
+            return nullptr;
+        ui.advance(NavigationController::kTransitionDuration);
+        return frontTop<VehicleViewController>();
     }
 
     std::shared_ptr<ChooseVehicleTableViewController> presentedChooser() const {
@@ -103,7 +145,7 @@ TEST_F(MainContainer, phoneLayoutHasTheMenuAtTheRearAndTheListInFront) {
 // A device that cannot tell its idiom gets the phone layout too.
 TEST_F(MainContainer, aDeviceWithoutAnIdiomGetsThePhoneLayout) {
     markStartedBefore();
-    storeToken("kept-token");
+    storeSessionToken();
     launch("phone");
     Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Unspecified);
     ui.advance(LaunchViewController::kLaunchWaitSeconds);
@@ -120,7 +162,8 @@ TEST_F(MainContainer, tabletLayoutKeepsTheListOpenBesideThePlaceholder) {
     EXPECT_EQ(main->frontViewPosition(), FrontViewPosition::RightMost);
     auto rear = std::dynamic_pointer_cast<BaseNavigationController>(main->rearViewController());
     ASSERT_TRUE(rear);
-    EXPECT_TRUE(std::dynamic_pointer_cast<StandInListScreen>(rear->viewControllers().front()));
+    auto list = std::dynamic_pointer_cast<VehiclesTableViewController>(rear->viewControllers().front());
+    EXPECT_TRUE(list);
     EXPECT_TRUE(UiDriver::isVisible(rear->view()));
     auto empty = std::dynamic_pointer_cast<EmptyViewController>(main->frontViewController());
     ASSERT_TRUE(empty);
@@ -129,29 +172,30 @@ TEST_F(MainContainer, tabletLayoutKeepsTheListOpenBesideThePlaceholder) {
               Rect(300.0, 0.0, 468.0, 1024.0));
     // No gestures and no menu button on a tablet: the layout stays.
     EXPECT_TRUE(main->frontView()->gestureRecognizers().empty());
-    EXPECT_EQ(std::dynamic_pointer_cast<StandInListScreen>(rear->viewControllers().front())
-                  ->navigationItem()
-                  ->leftBarButtonItem(),
-              nullptr);
+    ASSERT_TRUE(list);
+    const auto left = list->navigationItem()->leftBarButtonItem();
+    EXPECT_FALSE(left && left->image() && left->image()->name() == "NavMenu");
 }
 
 TEST_F(MainContainer, theMenuOpensTurnsTheFrontsTouchesOffAndATapOnTheFrontClosesIt) {
     startSignedIn();
-    auto list = frontList();
-    ASSERT_TRUE(list);
+    auto row = firstVehicleRow();
+    ASSERT_TRUE(row);
     openMenu();
     EXPECT_EQ(main->frontView()->frame().origin.x, 260.0);
     EXPECT_TRUE(UiDriver::isVisible(main->rearViewController()->view()));
     EXPECT_FALSE(main->frontViewController()->view()->isUserInteractionEnabled());
 
-    // The tap meant for the list's button reaches the container instead, which closes the menu.
-    EXPECT_FALSE(ui.tap(list->pushButton.lock()));
+    // The tap meant for a vehicle reaches the container instead, which closes the menu.
+    EXPECT_FALSE(ui.tap(row));
     ASSERT_TRUE(kitdriver::tapRevealFront(main));
     ui.advance(RevealViewController::kDefaultToggleAnimationDuration);
+    EXPECT_FALSE(frontTop<VehicleViewController>());
     EXPECT_EQ(main->frontViewPosition(), FrontViewPosition::Left);
     EXPECT_TRUE(main->frontViewController()->view()->isUserInteractionEnabled());
-    EXPECT_TRUE(ui.tap(list->pushButton.lock()));
-    EXPECT_EQ(list->pushButtonTaps, 1);
+    EXPECT_TRUE(ui.tap(row));
+    ui.advance(NavigationController::kTransitionDuration);
+    EXPECT_TRUE(frontTop<VehicleViewController>());
 }
 
 TEST_F(MainContainer, aMenuItemPutsANewScreenInFrontAndClosesTheMenu) {
@@ -169,13 +213,24 @@ TEST_F(MainContainer, aMenuItemPutsANewScreenInFrontAndClosesTheMenu) {
     EXPECT_TRUE(front->view()->isUserInteractionEnabled());
     EXPECT_TRUE(oldFront.expired());
 
-    // The vehicles item makes a new list each time.
-    main->revealToggleAnimated(false);
-    ui.runUntilIdle();
-    tapMenuItem(0);
-    ui.advance(1.0);
-    ASSERT_TRUE(frontList());
-    EXPECT_EQ(frontList()->storyboardIdentifier(), "VehiclesVC");
+    // The about item, and the vehicles item, which makes a new list each time.
+    for (const auto& [row, scene] : {std::pair{2L, "AboutVC"}, std::pair{0L, "VehiclesVC"}}) {
+        SCOPED_TRACE(scene);
+        main->revealToggleAnimated(false);
+        ui.runUntilIdle();
+        tapMenuItem(row);
+        ui.advance(1.0);
+        EXPECT_EQ(main->frontViewPosition(), FrontViewPosition::Left);
+        front = std::dynamic_pointer_cast<BaseNavigationController>(main->frontViewController());
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->viewControllers().front()->storyboardIdentifier(), scene);
+    }
+    EXPECT_TRUE(frontList());
+
+    std::vector<std::string> items;
+    for (long row = 0; row < menuTable()->numberOfRowsInSection(0); ++row)
+        items.push_back(menuTable()->cellForRowAtIndexPath({0, row})->textLabel()->text());
+    EXPECT_EQ(items, (std::vector<std::string>{"Vehicles", "Account", "About", "Log out"}));
 }
 
 TEST_F(MainContainer, logoutAsksFirstAndOnlyLogOutEndsTheSession) {
@@ -275,8 +330,7 @@ TEST_F(MainContainer, aChooserRequestWaitsThroughTheLoginAndOpensOnce) {
 
 TEST_F(MainContainer, aChooserRequestOpensAtOnceAlsoOverAPushedPage) {
     startSignedIn();
-    ASSERT_TRUE(ui.tap(frontList()->pushButton.lock()));
-    ASSERT_TRUE(frontTop<StandInPageScreen>());
+    ASSERT_TRUE(pushVehiclePage());
 
     EXPECT_TRUE(ui.openURL("velmorocom://vehicles"));
     EXPECT_FALSE(delegate->showChooser());
@@ -288,7 +342,7 @@ TEST_F(MainContainer, aChooserRequestOpensAtOnceAlsoOverAPushedPage) {
 // A URL that starts the app reaches the delegate while the launch screen is up.
 TEST_F(MainContainer, aChooserRequestThatStartsTheAppOpensAfterTheLaunchWait) {
     markStartedBefore();
-    storeToken("kept-token");
+    storeSessionToken();
     launch("phone", "velmorocom://vehicles");
     EXPECT_TRUE(delegate->showChooser());
     ui.advance(LaunchViewController::kLaunchWaitSeconds);
@@ -307,14 +361,13 @@ TEST_F(MainContainer, pagesGiveTheContainerItsGesturesOnPhones) {
                 std::dynamic_pointer_cast<TapGestureRecognizer>(recognizers[1]));
     ASSERT_TRUE(main->panGestureRecognizer());
 
-    ASSERT_TRUE(ui.tap(frontList()->pushButton.lock()));
-    auto page = frontTop<StandInPageScreen>();
+    auto page = pushVehiclePage();
     ASSERT_TRUE(page);
     EXPECT_EQ(main->frontView()->gestureRecognizers().size(), 2u);
     // Its back button goes back.
     ASSERT_TRUE(ui.tapBarItem(page->navigationItem()->leftBarButtonItem()));
     ui.advance(NavigationController::kTransitionDuration);
-    EXPECT_TRUE(frontTop<StandInListScreen>());
+    EXPECT_TRUE(frontTop<VehiclesTableViewController>());
 
     // A drag from the left edge opens the menu; one beyond the border does not.
     kitdriver::dragRevealFront(main, 200.0, 150.0);

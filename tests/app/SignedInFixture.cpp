@@ -16,7 +16,6 @@ void SignedInTest::SetUp() {
     service = std::make_unique<fleet::FleetServer>(settings);
     std::string error;
     ASSERT_TRUE(service->start(error)) << error;
-    registerStoryboard(Scenes::App);
 }
 
 void SignedInTest::signInOn(const std::string& device) {

@@ -21,12 +21,15 @@ std::vector<std::filesystem::path> reports() {
     return found;
 }
 
-// Runs the crash in a child process that started the reporter; the status of the child.
-int crashInChild(int signal) {
+// Runs the crash in a child process that started the reporter (and stopped it again when
+// `stopped`); the status of the child.
+int crashInChild(int signal, bool stopped = false) {
     const pid_t child = fork();
     if (child == 0) {
         CrashReporter::start();
         CrashReporter::start(); // a second start changes nothing
+        if (stopped)
+            CrashReporter::stop();
         raise(signal);
         _exit(0); // not reached: the signal ends the process
     }
@@ -66,4 +69,15 @@ TEST(CrashReporter, writesAReportWithABacktraceAndEndsByTheSignal) {
         EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_read,
                   std::filesystem::perms::none);
     EXPECT_FALSE(CrashReporter::isStarted()); // only the children started it
+}
+
+TEST(CrashReporter, oneStoppedAgainWritesNoReport) {
+    std::filesystem::remove_all(CrashReporter::reportsDirectory());
+    const int status = crashInChild(SIGABRT, true);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_TRUE(reports().empty());
+    // The same start that writes a report when not stopped.
+    ASSERT_TRUE(WIFSIGNALED(crashInChild(SIGABRT)));
+    EXPECT_EQ(reports().size(), 1u);
 }

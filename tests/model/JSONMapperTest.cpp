@@ -103,6 +103,15 @@ TEST(JSONMapper, deeplyNestedTextIsRejectedWithoutCrashing) {
     EXPECT_FALSE(Vehicle::fromJSONString(deep).record);
     const std::string open = std::string(100000, '{');
     EXPECT_FALSE(Vehicle::fromJSONString(open).record);
+    // A number beyond 64 bits first sends the text down the slower path that reads such numbers;
+    // the nesting after it is refused there too.
+    const std::string wideThenDeep = "[18446744073709551616," + deep + "]";
+    const auto wide = Vehicle::fromJSONString(wideThenDeep);
+    ASSERT_FALSE(wide.record);
+    EXPECT_EQ(wide.error->code, platform::kJSONModelErrorInvalidJSON);
+    const std::string wideInAVehicleThenOpen =
+        R"({"vehicleId":7,"name":"Truck 7","note":18446744073709551616,"deep":)" + open;
+    EXPECT_FALSE(Vehicle::fromJSONString(wideInAVehicleThenOpen).record);
 }
 
 // Answers on which JSON readers differ, read from their bytes as the service sends them: each has

@@ -1,8 +1,16 @@
+#include "model/APIError.h"
 #include "model/Info.h"
+#include "model/InfoAuto.h"
+#include "model/InfoLive.h"
+#include "model/InfoService.h"
 #include "model/Live.h"
+#include "model/LiveLed.h"
 #include "model/LiveResponse.h"
 #include "model/Location.h"
 #include "model/MapEntry.h"
+#include "model/RouteItem.h"
+#include "model/Token.h"
+#include "model/User.h"
 #include "model/Vehicle.h"
 #include "model/VehiclesResponse.h"
 #include "platform/foundation/Bundle.h"
@@ -10,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace fixtures;
 
@@ -142,6 +154,77 @@ TEST(Live, textThatIsNotALiveRecordGivesNone) {
     }
     EXPECT_EQ(Live::fromJSONString("{").error->code, platform::kJSONModelErrorInvalidJSON);
     EXPECT_EQ(Live::fromJSONString("{\"speed\": 45}").error->code, platform::kJSONModelErrorMapping);
+}
+
+namespace {
+
+// Every key path of `value`, nested records' keys included (not inside lists).
+void collectKeys(const json& value, const std::string& at, std::vector<std::string>& out) {
+    if (!value.is_object())
+        return;
+    for (const auto& [key, member] : value.items()) {
+        out.push_back(at + "/" + key);
+        collectKeys(member, at + "/" + key, out);
+    }
+}
+
+struct RecordClass {
+    const char* name;
+    std::function<bool(const json&)> maps;
+    std::function<std::vector<std::string>()> keys; // the JSON keys of its own fields
+    json complete;
+    std::set<std::string> optional; // key paths the service may leave out
+};
+
+template <class Record>
+RecordClass recordClass(const char* name, json complete, std::set<std::string> optional) {
+    return {name, [](const json& value) { return Record::fromJSON(value).record != nullptr; },
+            [] {
+                std::vector<std::string> keys;
+                for (const auto& field : Record::allJSONFields())
+                    keys.emplace_back(field.key);
+                return keys;
+            },
+            std::move(complete), std::move(optional)};
+}
+
+} // namespace
+
+// Each record class with every key in turn left out or null, nested records' keys too: a required
+// key refuses the record, an optional one leaves it mapping.
+TEST(Records, everyRequiredKeyIsRequiredAndOnlyThose) {
+    const RecordClass classes[] = {
+        recordClass<Vehicle>("Vehicle", vehicle(), {}),
+        recordClass<Location>("Location", location(), {}),
+        recordClass<LiveLed>("LiveLed", liveLed(), {}),
+        recordClass<Live>("Live", live(), {"/powerSupplyType", "/fuelType"}),
+        recordClass<MapEntry>("MapEntry", mapEntry(2), {}),
+        recordClass<RouteItem>("RouteItem", routeItem(1), {}),
+        recordClass<User>("User", user(), {}),
+        recordClass<Token>("Token", token(), {}),
+        recordClass<InfoAuto>("InfoAuto", info()["auto"], {}),
+        recordClass<InfoService>("InfoService", info()["service"], {}),
+        recordClass<InfoLive>("InfoLive", info()["live"], {}),
+        recordClass<Info>("Info", info(), {}),
+        recordClass<APIError>("APIError", {{"code", 200}, {"description", "OK"}}, {}),
+    };
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.maps(c.complete));
+        // The complete record carries every key the class reads, so none goes unchecked.
+        for (const auto& key : c.keys())
+            EXPECT_TRUE(c.complete.contains(key)) << key;
+        std::vector<std::string> paths;
+        collectKeys(c.complete, "", paths);
+        for (const auto& path : paths) {
+            SCOPED_TRACE(path);
+            const bool optional = c.optional.contains(path);
+            EXPECT_EQ(c.maps(without(c.complete, path)), optional);
+            EXPECT_EQ(c.maps(with(c.complete, path, nullptr)), optional);
+        }
+        for (const auto& path : c.optional)
+            EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+    }
 }
 
 TEST(Writing, keysAndMissingValues) {

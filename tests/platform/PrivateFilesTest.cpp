@@ -125,16 +125,26 @@ TEST(PrivateFiles, aLinkInTheDefaultsLocksPlaceIsMovedAsideAndCreatesNothingElse
 }
 
 TEST(PrivateFiles, wideFoldersAndFilesOfTheUserAreMadePrivate) {
-    const auto domain = freshDomain();
-    fs::create_directories(preferences());
-    ::chmod(dataRoot().c_str(), 0700);
-    ::chmod(preferences().c_str(), 0755);
-    const fs::path file = preferences() / (domain + ".json");
-    writeRaw(file, "{\"FirstRun\": \"FirstRun\"}", 0644);
+    // Open to the group alone counts as much as open to everyone.
+    struct Case {
+        mode_t folder;
+        mode_t file;
+    };
+    const Case cases[] = {{0755, 0644}, {0750, 0640}, {0770, 0660}, {0710, 0620}, {0705, 0604}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.folder << " " << c.file);
+        const auto domain = freshDomain();
+        fs::create_directories(preferences());
+        ::chmod(dataRoot().c_str(), 0700);
+        ::chmod(preferences().c_str(), c.folder);
+        const fs::path file = preferences() / (domain + ".json");
+        writeRaw(file, "{\"FirstRun\": \"FirstRun\"}", c.file);
+        ASSERT_EQ(modeOf(file), c.file);
 
-    EXPECT_EQ(UserDefaults(domain).stringForKey("FirstRun"), "FirstRun");
-    EXPECT_EQ(modeOf(preferences()), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(UserDefaults(domain).stringForKey("FirstRun"), "FirstRun");
+        EXPECT_EQ(modeOf(preferences()), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
 }
 
 TEST(PrivateFiles, aDefaultsFileOfAnotherUserIsNotRead) {

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -25,6 +27,14 @@ protected:
             URLListener::listen("uireport", [this](const std::string& url) { received.push_back(url); });
         ASSERT_TRUE(reports);
         URLHandover::registerApplication("uitest", UI_URL_RECEIVER);
+        std::filesystem::remove(startsFile());
+    }
+    // Each start of the receiver program leaves a line in this file, also one that only hands
+    // its URL over.
+    static std::filesystem::path startsFile() { return dataRoot() / "ui_url_receiver.starts"; }
+    static size_t starts() {
+        std::ifstream file(startsFile());
+        return size_t(std::count(std::istreambuf_iterator<char>(file), {}, '\n'));
     }
     bool receives(const std::string& url) {
         return ui.runUntil([&] { return std::find(received.begin(), received.end(), url) != received.end(); },
@@ -46,13 +56,18 @@ TEST_F(UrlHandoverTest, urlsReachTheApplicationWhetherItRunsOrNot) {
     ASSERT_TRUE(application.openURL("uitest://first"));
     ASSERT_TRUE(receives("uireport://got/first"));
 
-    // Running: the URL goes through its socket.
+    EXPECT_EQ(starts(), 1u);
+
+    // Running: the URL goes through its socket, and nothing else is started. A start would be
+    // recorded before its URL could arrive.
     ASSERT_TRUE(application.openURL("uitest://second"));
     ASSERT_TRUE(receives("uireport://got/second"));
+    EXPECT_EQ(starts(), 1u);
 
     // A second start while it runs hands its URL to the running one.
     ASSERT_TRUE(URLHandover::launchApplication("uitest://third"));
     ASSERT_TRUE(receives("uireport://got/third"));
+    EXPECT_EQ(starts(), 2u);
 
     // The running application takes only its own scheme.
     EXPECT_FALSE(URLHandover::sendToRunningApplication("uitest", "other://fourth"));

@@ -1,7 +1,13 @@
 // A small application of the scheme "uitest" that reports every URL it is given to the process
-// of the scheme "uireport" (the test), and ends on "uitest://quit".
+// of the scheme "uireport" (the test), and ends on "uitest://quit". Every start of the program,
+// also one that only hands its URL to a running one, adds a line to "ui_url_receiver.starts"
+// under the data root.
+#include "platform/foundation/DataRoot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/URLHandover.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +44,22 @@ public:
     }
 };
 
+// Written to a file rather than reported over the socket: a test that waits for this process to end
+// does not answer on its socket meanwhile.
+void recordStart() {
+    const auto path = platform::dataRoot() / "ui_url_receiver.starts";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string line = std::to_string(::getpid()) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    recordStart();
     const int result = platform::applicationMain(
         argc, argv, [] { return std::make_shared<ReceiverDelegate>(); },
         platform::ApplicationInfo{.mainStoryboardName = "", .urlScheme = "uitest"});

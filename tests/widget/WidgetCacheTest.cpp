@@ -97,11 +97,23 @@ TEST_F(WidgetCache, aCacheThatDoesNotMapLeavesTheWidgetWithoutARecord) {
         EXPECT_EQ(cachedText(), text);
         finish();
     }
-    // A cache that is not a text at all.
+    // A cache that is not a text at all, for a widget that would show a record: none shows, and the
+    // next good answer takes the cache's place.
     startFresh();
+    logInInTheApp();
+    chooseWidgetVehicleInTheApp(int64_t{kVehicle});
     widgetDefaults()->setObject(int64_t{5}, kLiveCacheKey);
     loadWidget();
     EXPECT_EQ(widget->live(), nullptr);
+    EXPECT_TRUE(meterIsCleared());
+    host->show();
+    EXPECT_EQ(infoText(), "Loading...");
+    waitForLoad();
+    ASSERT_TRUE(widget->live());
+    EXPECT_EQ(widget->live()->vehicle()->vehicleId, kVehicle);
+    EXPECT_FALSE(meterIsCleared());
+    ASSERT_TRUE(cachedText());
+    EXPECT_EQ(Live::fromJSONString(*cachedText()).record->toJSON(), widget->live()->toJSON());
 }
 
 TEST_F(WidgetCache, theLastGoodAnswerStaysCachedThroughLogoutAndStateChanges) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Device.h"
+#include "platform/kit/CrashReporter.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/support/ProgramEnvironment.h"
 
@@ -214,6 +215,14 @@ TEST_F(WidgetHosting, anInterfaceFileWithoutAWidgetLoadsNothing) {
     plain->requestUpdate();
     EXPECT_FALSE(plain->isShown());
     EXPECT_EQ(plain->updateRequestCount(), 0u);
+}
+
+TEST_F(WidgetHosting, loadingTheWidgetStartsTheCrashReporter) {
+    // A widget loaded earlier in this process may have started it.
+    platform::CrashReporter::stop();
+    ASSERT_FALSE(platform::CrashReporter::isStarted());
+    loadWidget();
+    EXPECT_TRUE(platform::CrashReporter::isStarted());
 }
 
 // The executable as the system starts it: it shows the widget, answers the schedule, takes an

@@ -24,7 +24,7 @@ std::shared_ptr<Live> record(int64_t vehicleId, const std::string& speed = "54",
     live->street = "Main Street";
     live->led = std::make_shared<LiveLed>();
     live->led->z1 = "#FF0000";
-    live->led->z3 = "FF0000";
+    live->led->z3 = "FF8000";
     live->led->z4 = "0f0";
     live->led->z6 = "00000080";
     live->led->z8 = "#00f";
@@ -108,7 +108,7 @@ TEST_F(WidgetMeterPainting, eachLampTakesTheColourOfItsOwnValue) {
     paint(record(12));
     const std::vector<std::optional<Color>> expected = {
         Color::colorWithRed(1, 0, 0, 1),                       // z1 #FF0000
-        Color::colorWithRed(1, 0, 0, 1),                       // z3 FF0000
+        Color::colorWithRed(1, double(0x80 / 255.0f), 0, 1),   // z3 FF8000
         Color::colorWithRed(0, 1, 0, 1),                       // z4 0f0
         Color::colorWithRed(0, 0, 0, double(128.0f / 255.0f)), // z6 00000080
         Color::colorWithRed(0, 0, 1, 1),                       // z8

@@ -2,6 +2,7 @@
 
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/NetworkActivityIndicatorManager.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/URLError.h"
 
@@ -316,6 +317,134 @@ TEST_F(ResponseKinds, anAnswerAnnouncedTooLargeFailsWithoutBeingRead) {
     EXPECT_EQ(outcome->kind, ResponseKindHTTP);
     EXPECT_EQ(operation->responseDataLength(), 0u);
     EXPECT_EQ(logLines(), (Lines{"Kind = HTTP, 200", ", 200"}));
+}
+
+// A loopback server that answers every request with `head` and then streams a body of `total`
+// bytes in blocks, made as it goes, until the body ends or the client closes the connection.
+class StreamingServer {
+public:
+    StreamingServer(std::string head, bool chunked, size_t total)
+        : m_head(std::move(head)), m_chunked(chunked), m_total(total) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~StreamingServer() {
+        m_stopping = true;
+        shutdown(m_fd, SHUT_RDWR);
+        if (const int client = m_client; client >= 0)
+            shutdown(client, SHUT_RDWR);
+        m_thread.join();
+        close(m_fd);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // Body bytes written so far, and whether the client closed the connection before the end.
+    size_t bodyBytesSent() const { return m_sent; }
+    bool cutOff() const { return m_cutOff; }
+
+private:
+    bool sendAll(int client, const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t sent = send(client, data, size, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    void serve() {
+        const int client = accept(m_fd, nullptr, nullptr);
+        if (client < 0)
+            return;
+        m_client = client;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        bool open = sendAll(client, m_head.data(), m_head.size());
+        const std::string block(64 * 1024, ' ');
+        const std::string chunkHead = "10000\r\n";
+        while (open && m_sent < m_total && !m_stopping) {
+            if (m_chunked)
+                open = sendAll(client, chunkHead.data(), chunkHead.size()) &&
+                       sendAll(client, block.data(), block.size()) && sendAll(client, "\r\n", 2);
+            else
+                open = sendAll(client, block.data(), block.size());
+            if (open)
+                m_sent += block.size();
+        }
+        if (open && m_chunked)
+            sendAll(client, "0\r\n\r\n", 5);
+        m_cutOff = !open;
+        m_client = -1;
+        close(client);
+    }
+
+    std::string m_head;
+    bool m_chunked;
+    size_t m_total;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<int> m_client{-1};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_sent{0};
+    std::atomic<bool> m_cutOff{false};
+    std::thread m_thread;
+};
+
+// An answer that does not announce its size is cut off as soon as it passes the limit, whether it
+// comes in chunks or runs until the server closes the connection; what arrived is not kept.
+TEST_F(ResponseKinds, anUnannouncedAnswerPastTheLimitIsCutOff) {
+    // Well past the limit, so that what the sockets hold in flight when the client stops cannot
+    // reach the end of the body.
+    const size_t total = platform::NetworkThread::kMaximumBodySize + (48u << 20);
+    struct Case {
+        const char* name;
+        const char* head;
+        bool chunked;
+    };
+    const Case cases[] = {
+        {"chunked", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         true},
+        {"until closed", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingServer endless(c.head, c.chunked, total);
+        auto outcome = std::make_shared<Outcome>();
+        auto operation = std::make_shared<platform::HTTPRequestOperation>(
+            platform::URLRequest(*platform::URL::URLWithString(endless.url("/map"))));
+        operation->setCompletionBlockWithSuccess(
+            nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
+                APIHTTPClient::handleError(error, op, completion);
+            });
+        platform::OperationQueue::mainQueue().addOperation(operation);
+        waitFor(outcome);
+        ASSERT_NE(outcome->error, nullptr);
+        EXPECT_EQ(outcome->error->code, platform::kURLErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(operation->responseDataLength(), 0u);
+        EXPECT_GT(endless.bodyBytesSent(), platform::NetworkThread::kMaximumBodySize);
+        // The server goes on until it finds the connection closed.
+        EXPECT_TRUE(
+            platform::RunLoop::main().runUntil([&] { return endless.cutOff(); }, std::chrono::seconds(5)));
+        EXPECT_LT(endless.bodyBytesSent(), total);
+    }
 }
 
 // A failed answer's log line carries its first few KiB, cut where a character ends, and its size.
