@@ -1,6 +1,7 @@
 #include "platform/display/Painter.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/DatePickerPainter.h"
 #include "platform/display/MapTileLayer.h"
 #include "platform/display/TextEngine.h"
 #include "platform/display/WebPage.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CalloutView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -543,6 +545,10 @@ void Painter::paintContent(cairo_t* cr, const View& view) {
     }
     if (const auto* indicator = dynamic_cast<const ActivityIndicatorView*>(&view)) {
         paintActivityIndicator(cr, *indicator);
+        return;
+    }
+    if (const auto* picker = dynamic_cast<const DatePicker*>(&view)) {
+        paintDatePicker(cr, *picker);
         return;
     }
     if (const auto* cell = dynamic_cast<const TableViewCell*>(&view)) {
