@@ -205,7 +205,14 @@ void DatePicker::turnColumn(DatePickerColumn column, long rows) {
         return;
     // Turns that come quickly one after another add up.
     const double from = std::round(wheel(column).target);
-    runTo(column, from + double(rows), kStepDuration);
+    double row = from + double(rows);
+    if (column == DatePickerColumn::Day) {
+        // Steps count the month's days, so that the last day turns on to the first.
+        const std::tm parts = localParts(m_date);
+        const long last = daysInMonth(parts.tm_year + 1900, parts.tm_mon + 1);
+        row = nearestRow(row, wrap(parts.tm_mday - 1 + rows, last), kDayRows);
+    }
+    runTo(column, row, kStepDuration);
     commit();
 }
 
@@ -314,7 +321,11 @@ void DatePicker::handleTap(const Sender& sender) {
         return;
     setFocusedColumn(*column);
     const long rows = std::lround((point.y - selectionBand().midY()) / kRowHeight);
-    turnColumn(*column, rows);
+    if (rows == 0)
+        return;
+    // To the row clicked, a faint one past the month's end too.
+    runTo(*column, std::round(wheel(*column).target) + double(rows), kStepDuration);
+    commit();
 }
 
 Rect DatePicker::columnRect(DatePickerColumn column) const {

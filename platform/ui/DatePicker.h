@@ -42,7 +42,8 @@ public:
     DatePickerColumn focusedColumn() const { return m_focused; }
     void setFocusedColumn(DatePickerColumn column);
 
-    // Turns a column by whole rows (negative: back), as a key would.
+    // Turns a column by whole steps (negative: back), as a key or the wheel does; the day column
+    // steps over the month's days only, so its last day turns on to the first.
     void turnColumn(DatePickerColumn column, long rows);
     // Mouse wheel steps at the point (window coordinates); positive turns back, as scrolling up a
     // list brings earlier rows.
