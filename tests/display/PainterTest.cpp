@@ -3,12 +3,15 @@
 #include "tests/support/KitDriver.h"
 
 #include "platform/display/WebPage.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kit/DatePickerSheet.h"
 #include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CalloutView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
@@ -174,6 +177,45 @@ TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
     ui.advance(3.0 + Toast::kFadeOutDuration + 0.1);
     auto gone = paint();
     EXPECT_TRUE(colorAt(*gone, {frame.minX() + 4, frame.midY()}, kWhite));
+}
+
+// The date sheet on a white panel: Cancel at the left and Done at the right, both inside the bar's
+// margins; the title between them in a dark, readable colour; the chosen day dark under the band.
+TEST_F(PaintTest, theDateSheetsButtonsStandInsideItsMarginsAndItsTitleReadsDark) {
+    const Color tint = Color::colorWithRed(0.0, 0.478, 1.0, 1.0);
+    const Color dark = Color::colorWithWhite(0.2, 1.0);
+    for (const char* profile : {"phone", "pad"}) {
+        SCOPED_TRACE(profile);
+        ui.useDevice(profile);
+        const double width = Device::current().screenWidth();
+        const double height = Device::current().screenHeight();
+        auto screen = std::make_shared<View>(Rect(0, 0, width, height));
+        screen->setBackgroundColor(kWhite);
+        showView(screen);
+        auto sheet = DatePickerSheet::showPickerWithTitle(
+            "Choose date", DatePickerMode::Date, Date(1797768000.0), {}, {}, std::make_shared<BarButtonItem>());
+        auto bitmap = paint();
+
+        const double top = height - DatePickerSheet::kToolbarHeight - DatePickerSheet::kPickerHeight;
+        const double bar = DatePickerSheet::kToolbarHeight;
+        EXPECT_EQ(countNear(*bitmap, Rect(0, top, 8, bar), tint, 0.2), 0) << "nothing cut at the left edge";
+        EXPECT_EQ(countNear(*bitmap, Rect(width - 8, top, 8, bar), tint, 0.2), 0) << "nor at the right";
+        EXPECT_GT(countNear(*bitmap, Rect(8, top, width / 3, bar), tint, 0.2), 30) << "Cancel";
+        EXPECT_GT(countNear(*bitmap, Rect(width * 2 / 3, top, width / 3 - 8, bar), tint, 0.2), 30) << "Done";
+        EXPECT_GT(countNear(*bitmap, Rect(width / 3, top, width / 3, bar), dark, 0.15), 30) << "the title";
+        EXPECT_EQ(countNear(*bitmap, Rect(width / 3, top, width / 3, bar), tint, 0.2), 0);
+
+        auto picker = sheet->picker();
+        ASSERT_TRUE(picker);
+        const Rect day = picker->convertRectToView(picker->columnRect(DatePickerColumn::Day), nullptr);
+        const Rect band = picker->convertRectToView(picker->selectionBand(), nullptr);
+        EXPECT_GT(countNear(*bitmap, Rect(day.minX(), band.minY(), day.width(), band.height()),
+                            Color::blackColor(), 0.15),
+                  20)
+            << "the chosen day";
+        EXPECT_TRUE(colorAt(*bitmap, {2, top + bar + 4}, kWhite)) << "the sheet is white";
+        DatePickerSheet::dismissAll();
+    }
 }
 
 TEST_F(PaintTest, aTabBarShowsItsBarTintAndItsSelectedItem) {
