@@ -53,6 +53,7 @@ constexpr double kHighlightedContentAlpha = 0.3;
 const Color kSeparator = Color::colorWithRed(0.78, 0.78, 0.8, 1.0);
 const Color kPlaceholder = Color::colorWithWhite(0.7, 1.0);
 const Color kFieldBorder = Color::colorWithWhite(0.8, 1.0);
+constexpr double kFieldCornerRadius = 5.0;
 const Color kUnselectedItem = Color::colorWithWhite(0.57, 1.0);
 const Color kSelectedCell = Color::colorWithWhite(0.85, 1.0);
 const Color kStandardGround = Color::colorWithRed(0.94, 0.93, 0.89, 1.0);
@@ -118,6 +119,14 @@ Color tintOf(const View& view) {
         if (v->tintColor())
             return *v->tintColor();
     return kSystemTint;
+}
+
+// A rounded field shows its background inside its rounded border only.
+double backgroundRadius(const View& view, double radius) {
+    const auto* field = dynamic_cast<const TextField*>(&view);
+    return field && field->borderStyle() == TextBorderStyle::RoundedRect
+               ? std::max(radius, kFieldCornerRadius)
+               : radius;
 }
 
 std::vector<std::shared_ptr<View>> inDrawingOrder(const std::vector<std::shared_ptr<View>>& subviews) {
@@ -312,7 +321,7 @@ void Painter::paintView(cairo_t* cr, const View& view) {
         if (pointerX)
             calloutShape(cr, b, radius, *pointerX);
         else
-            roundedRect(cr, b, radius);
+            roundedRect(cr, b, backgroundRadius(view, radius));
         cairo_fill(cr);
     }
     cairo_save(cr);
@@ -422,7 +431,7 @@ bool takesTint(const Image& image, bool inBar) {
 void paintTextField(cairo_t* cr, const TextField& field) {
     const Rect b = field.bounds();
     const bool rounded = field.borderStyle() == TextBorderStyle::RoundedRect;
-    const double radius = rounded ? 5.0 : 0.0;
+    const double radius = rounded ? kFieldCornerRadius : 0.0;
     if (rounded && !field.backgroundColor()) {
         setColor(cr, Color::whiteColor());
         roundedRect(cr, b, radius);
@@ -767,6 +776,12 @@ void Painter::paintTabBar(cairo_t* cr, const TabBar& bar) {
         style.font =
             attributes && attributes->font ? *attributes->font : Font::systemFontOfSize(kTabTitleFontSize);
         style.alignment = TextAlignment::Center;
+        // A title is set as one run of text fitted to the pixels, centred whole; only one wider
+        // than its place is cut short.
+        style.lineBreakMode = LineBreakMode::Clip;
+        style.pixelFitted = true;
+        if (TextEngine::shared().sizeOfText(item->title(), style, 0.0).width > frame->width() - 4.0)
+            style.lineBreakMode = LineBreakMode::TruncateTail;
         const double alpha = item->isEnabled() ? 1.0 : 0.4;
         if (image) {
             const Rect imageRect{frame->minX(), frame->minY() + 4.0, frame->width(), 30.0};

@@ -25,6 +25,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -148,6 +149,24 @@ TEST_F(PaintTest, aFieldWithTheFocusShowsItsRingAndCaret) {
     EXPECT_GT(countNear(*editing, Rect(30, 110, 100, 24), tint, 0.1), 10) << "the caret after the text";
 }
 
+// A rounded field with a background of its own shows it inside its rounded border only: the
+// corners outside show what lies behind.
+TEST_F(PaintTest, aRoundedFieldsBackgroundStaysInsideItsCorners) {
+    auto screen = whiteScreen();
+    screen->setBackgroundColor(kBlue);
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 44));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setBackgroundColor(kWhite);
+    screen->addSubview(field);
+    showView(screen);
+
+    auto bitmap = paint();
+    for (Point corner : {Point{20.5, 100.5}, Point{299.5, 100.5}, Point{20.5, 143.5}, Point{299.5, 143.5}})
+        EXPECT_TRUE(colorAt(*bitmap, corner, kBlue)) << "outside the rounded border";
+    EXPECT_TRUE(colorAt(*bitmap, {160, 122}, kWhite));
+    EXPECT_TRUE(colorAt(*bitmap, {23, 122}, kWhite)) << "the background reaches the border along the sides";
+}
+
 TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
     auto screen = whiteScreen();
     showView(screen);
@@ -192,8 +211,9 @@ TEST_F(PaintTest, theDateSheetsButtonsStandInsideItsMarginsAndItsTitleReadsDark)
         auto screen = std::make_shared<View>(Rect(0, 0, width, height));
         screen->setBackgroundColor(kWhite);
         showView(screen);
-        auto sheet = DatePickerSheet::showPickerWithTitle(
-            "Choose date", DatePickerMode::Date, Date(1797768000.0), {}, {}, std::make_shared<BarButtonItem>());
+        auto sheet =
+            DatePickerSheet::showPickerWithTitle("Choose date", DatePickerMode::Date, Date(1797768000.0), {},
+                                                 {}, std::make_shared<BarButtonItem>());
         auto bitmap = paint();
 
         const double top = height - DatePickerSheet::kToolbarHeight - DatePickerSheet::kPickerHeight;
@@ -215,6 +235,60 @@ TEST_F(PaintTest, theDateSheetsButtonsStandInsideItsMarginsAndItsTitleReadsDark)
             << "the chosen day";
         EXPECT_TRUE(colorAt(*bitmap, {2, top + bar + 4}, kWhite)) << "the sheet is white";
         DatePickerSheet::dismissAll();
+    }
+}
+
+// A tab title at its small size is one run of text, its letters evenly apart: on a screen of one
+// pixel a point no column of pixels between two letters stays empty beyond one (the "o u" of an
+// unfitted "About" leaves two). It stands centred under its image at every scale.
+TEST_F(PaintTest, aTabTitleIsSetAsOneEvenRunCentredUnderItsImage) {
+    auto screen = whiteScreen();
+    auto bar = std::make_shared<TabBar>(Rect(0, 519, 320, TabBar::kHeight));
+    const Color barTint = Color::colorWithRed(0.67, 0.76, 0.80, 1.0);
+    bar->setBarTintColor(barTint);
+    std::vector<std::shared_ptr<TabBarItem>> items;
+    for (const char* title : {"Info", "Live", "Map", "Route", "About"})
+        items.push_back(
+            std::make_shared<TabBarItem>(title, Image::imageNamed(std::string("Tab") + title), nullptr));
+    for (const auto& item : items)
+        item->setTitleTextAttributes({Color::whiteColor(), std::nullopt}, ControlStateNormal);
+    screen->addSubview(bar);
+    bar->setItems(items);
+    bar->setSelectedItem(items[0]);
+    showView(screen);
+
+    struct Case {
+        double scale;
+        int widestGap; // in pixels
+    };
+    for (const Case& c : {Case{1.0, 1}, Case{2.0, 3}, Case{0.75, 99}, Case{1.5, 99}}) {
+        SCOPED_TRACE(c.scale);
+        PaintOptions options;
+        options.scale = c.scale;
+        auto bitmap = paint(*ui.window(), options);
+        const Rect frame = *bar->frameForItem(items[4]);
+        const Rect title{frame.minX() + 2.0, 519 + frame.maxY() - 15.0, frame.width() - 4.0, 13.0};
+        // The columns of pixels that carry any ink of the title.
+        const int left = int(title.minX() * c.scale);
+        std::vector<bool> ink;
+        for (int x = left; x < int(title.maxX() * c.scale); ++x) {
+            bool any = false;
+            for (int y = int(title.minY() * c.scale); y < int(title.maxY() * c.scale) && !any; ++y)
+                any = !near(bitmap->pixelColor(x, y), barTint, 0.1);
+            ink.push_back(any);
+        }
+        const auto first = std::find(ink.begin(), ink.end(), true);
+        const auto last = std::find(ink.rbegin(), ink.rend(), true).base();
+        ASSERT_TRUE(first < last);
+        int gap = 0;
+        int widest = 0;
+        for (auto it = first; it != last; ++it) {
+            gap = *it ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        EXPECT_LE(widest, c.widestGap) << "a gap inside the word";
+        const double middle = (left + ((first - ink.begin()) + (last - ink.begin())) / 2.0) / c.scale;
+        EXPECT_NEAR(middle, frame.midX(), 1.5);
     }
 }
 
