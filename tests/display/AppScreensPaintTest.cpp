@@ -5,6 +5,7 @@
 
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/LiveDetailViewController.h"
+#include "app/vehicle/RouteDetailViewController.h"
 #include "app/vehicle/VehicleNotifications.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Painter.h"
@@ -81,6 +82,43 @@ TEST_F(AppScreensPaint, theLiveTrailIsDrawnInTheVehiclesLineColour) {
     // Away from the trail the ground shows.
     const Point away = between(steps[0], steps[2], 0.5);
     EXPECT_FALSE(near(frame->colorAt({away.x + 15.0, away.y + 15.0}), lineColor, 0.2));
+}
+
+// A short route ends its lines under its last entry: the room below stays white.
+TEST_F(AppScreensPaint, theRouteEndsItsLinesUnderItsLastEntry) {
+    signInOn("phone");
+    auto tab = Storyboard::storyboardWithName(kMainStoryboardName)
+                   ->instantiate<RouteDetailViewController>("RouteDetailVC");
+    ASSERT_TRUE(tab);
+    tab->setVehicle(makeVehicle(3));
+    ui.show(tab);
+    const nlohmann::json entry = {{"lp", 1},
+                                  {"status", "Parking"},
+                                  {"timeFrom", "00:00:00"},
+                                  {"timeTo", "08:00:00"},
+                                  {"duration", "08:00:00"},
+                                  {"distance", "0.0"},
+                                  {"from", "Canal Street 41"},
+                                  {"to", "Canal Street 41"}};
+    const nlohmann::json answer = {
+        {"total", 1}, {"error", {{"code", 200}, {"description", "OK"}}}, {"route", {entry}}};
+    answerNextWith("/route", answer.dump());
+    NotificationCenter::defaultCenter().postNotification(kVelmoroNotificationDate,
+                                                         DateNotificationDay("2026-12-12"));
+    auto table = tab->itemsTableView.lock();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(ui.runUntil([&] { return !tab->isLoading() && table->numberOfRowsInSection(0) == 1; }));
+    ui.runUntilIdle();
+
+    auto frame = painter.paintWindow(*ui.window());
+    const Rect row = table->convertRectToView(table->rectForRowAtIndexPath(IndexPath{0, 0}), nullptr);
+    const Rect shown = table->convertRectToView(table->bounds(), nullptr);
+    ASSERT_LT(row.maxY() + 20.0, shown.maxY()) << "room below the entry";
+    int lines = 0;
+    for (double y = row.maxY() + 2.0; y < shown.maxY(); y += 0.5)
+        if (!near(frame->colorAt({200.0, y}), Color::whiteColor(), 0.02))
+            ++lines;
+    EXPECT_EQ(lines, 0) << "no separator under empty rows";
 }
 
 TEST_F(AppScreensPaint, theTabletsVehicleListStandsThreeHundredPointsWideAtTheLeft) {
