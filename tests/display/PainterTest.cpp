@@ -167,6 +167,40 @@ TEST_F(PaintTest, aRoundedFieldsBackgroundStaysInsideItsCorners) {
     EXPECT_TRUE(colorAt(*bitmap, {23, 122}, kWhite)) << "the background reaches the border along the sides";
 }
 
+// On a tablet a form sheet stands over a dimmed backdrop: what lies behind shows darker, a tap on it
+// does nothing, and the backdrop goes with the sheet.
+TEST_F(PaintTest, aFormSheetStandsOverADimmedBackdropThatTakesTouchesWithoutActing) {
+    ui.useDevice("pad");
+    auto screen = std::make_shared<View>(Rect(0, 0, 768, 1024));
+    screen->setBackgroundColor(kWhite);
+    auto button = std::make_shared<Button>(Rect(0, 0, 768, 150));
+    int taps = 0;
+    button->addTarget(TargetAction::make([&](const Sender&) { ++taps; }), ControlEventTouchUpInside);
+    screen->addSubview(button);
+    auto root = std::make_shared<ViewController>();
+    root->setView(screen);
+    ui.show(root);
+    auto sheet = std::make_shared<ViewController>();
+    sheet->view()->setBackgroundColor(kRed);
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(sheet, true);
+    ui.advance(Window::kPresentationDuration);
+
+    auto dimmed = paint();
+    EXPECT_TRUE(colorAt(*dimmed, {40, 100}, Color::colorWithWhite(0.6, 1.0))) << "behind the sheet, dimmed";
+    EXPECT_TRUE(colorAt(*dimmed, {384, 512}, kRed)) << "the sheet itself is not";
+    EXPECT_TRUE(ui.window()->sendTap({40, 100}));
+    EXPECT_EQ(taps, 0) << "the backdrop takes the tap";
+    EXPECT_EQ(root->presentedViewController(), sheet);
+
+    sheet->dismissViewControllerAnimated(true);
+    ui.advance(Window::kPresentationDuration);
+    auto clear = paint();
+    EXPECT_TRUE(colorAt(*clear, {40, 500}, kWhite));
+    EXPECT_TRUE(ui.window()->sendTap({40, 100}));
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
     auto screen = whiteScreen();
     showView(screen);
