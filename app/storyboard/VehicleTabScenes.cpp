@@ -126,6 +126,8 @@ std::shared_ptr<View> buildRouteScene(const std::shared_ptr<RouteDetailViewContr
     table->registerCellPrototype(RouteDetailViewController::kRouteCellIdentifier,
                                  [width] { return makeRouteCell(width); });
     scene::registerLoadingCell(*table);
+    // The route ends its lines under its last entry, as the app's other lists do.
+    table->setTableFooterView(std::make_shared<View>(Rect()));
     table->setDataSource(tab);
     table->setDelegate(tab);
     tab->itemsTableView = table;

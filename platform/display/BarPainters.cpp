@@ -171,6 +171,12 @@ void paintTabBar(PaintContext& context, cairo_t* cr, const View& view) {
         style.font =
             attributes && attributes->font ? *attributes->font : Font::systemFontOfSize(kTabTitleFontSize);
         style.alignment = TextAlignment::Center;
+        // A title is set as one run of text fitted to the pixels, centred whole; only one wider
+        // than its place is cut short.
+        style.lineBreakMode = LineBreakMode::Clip;
+        style.pixelFitted = true;
+        if (TextEngine::shared().sizeOfText(item->title(), style, 0.0).width > frame->width() - 4.0)
+            style.lineBreakMode = LineBreakMode::TruncateTail;
         const double alpha = item->isEnabled() ? 1.0 : 0.4;
         if (image) {
             const Rect imageRect{frame->minX(), frame->minY() + 4.0, frame->width(), 30.0};

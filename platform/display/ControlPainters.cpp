@@ -24,6 +24,7 @@ using namespace paint;
 
 const Color kPlaceholder = Color::colorWithWhite(0.7, 1.0);
 const Color kFieldBorder = Color::colorWithWhite(0.8, 1.0);
+constexpr double kFieldCornerRadius = 5.0;
 
 void paintLabel(PaintContext&, cairo_t* cr, const View& view) {
     const auto& label = static_cast<const Label&>(view);
@@ -47,7 +48,7 @@ void paintTextField(PaintContext&, cairo_t* cr, const View& view) {
     const auto& field = static_cast<const TextField&>(view);
     const Rect b = field.bounds();
     const bool rounded = field.borderStyle() == TextBorderStyle::RoundedRect;
-    const double radius = rounded ? 5.0 : 0.0;
+    const double radius = rounded ? kFieldCornerRadius : 0.0;
     if (rounded && !field.backgroundColor()) {
         setColor(cr, Color::whiteColor());
         roundedRect(cr, b, radius);
@@ -161,8 +162,17 @@ ViewPainter imageViewPainter() {
     return {.paintContent = paintImageView};
 }
 
+// A rounded field shows its background inside its rounded border only.
+void placeTextField(const View& view, ViewPlacement& placement) {
+    if (static_cast<const TextField&>(view).borderStyle() != TextBorderStyle::RoundedRect)
+        return;
+    placement.outline = [](cairo_t* cr, const Rect& rect, double radius) {
+        roundedRect(cr, rect, std::max(radius, kFieldCornerRadius));
+    };
+}
+
 ViewPainter textFieldPainter() {
-    return {.paintContent = paintTextField};
+    return {.place = placeTextField, .paintContent = paintTextField};
 }
 
 ViewPainter buttonPainter() {

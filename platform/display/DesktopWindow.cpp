@@ -126,6 +126,18 @@ struct DesktopWindow::Impl {
             case SDLK_ESCAPE:
                 sendKey(*w, Key::Escape);
                 break;
+            case SDLK_UP:
+                sendKey(*w, Key::Up);
+                break;
+            case SDLK_DOWN:
+                sendKey(*w, Key::Down);
+                break;
+            case SDLK_LEFT:
+                sendKey(*w, Key::Left);
+                break;
+            case SDLK_RIGHT:
+                sendKey(*w, Key::Right);
+                break;
             default:
                 break;
             }

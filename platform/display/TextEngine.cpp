@@ -45,6 +45,18 @@ void setUnhinted(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+// Glyphs and their advances fitted to the device's pixels, as small text is set on screens.
+void setPixelFitted(PangoContext* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 72.0);
+    pango_context_set_round_glyph_positions(context, TRUE);
+}
+
 bool truncates(LineBreakMode mode) {
     return mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail ||
            mode == LineBreakMode::TruncateMiddle;
@@ -106,9 +118,12 @@ TextEngine::TextEngine() {
     m_paintContext = pango_font_map_create_context(m_fontMap);
     setUnhinted(m_measureContext);
     setUnhinted(m_paintContext);
+    m_fittedPaintContext = pango_font_map_create_context(m_fontMap);
+    setPixelFitted(m_fittedPaintContext);
 }
 
 TextEngine::~TextEngine() {
+    g_object_unref(m_fittedPaintContext);
     g_object_unref(m_paintContext);
     g_object_unref(m_measureContext);
     g_object_unref(m_fontMap);
@@ -196,8 +211,9 @@ void TextEngine::paint(cairo_t* cr, const std::string& text, const TextStyle& st
         return;
     std::lock_guard lock(m_mutex);
     const double line = lineHeightLocked(style.font);
-    pango_cairo_update_context(cr, m_paintContext);
-    PangoLayout* layout = makeLayout(m_paintContext, text, style, rect.width(), rect.height());
+    PangoContext* context = style.pixelFitted ? m_fittedPaintContext : m_paintContext;
+    pango_cairo_update_context(cr, context);
+    PangoLayout* layout = makeLayout(context, text, style, rect.width(), rect.height());
     const int limit = lineLimit(style, rect.height(), line);
     const ShownLines shown = shownLines(layout, limit);
     cairo_save(cr);

@@ -25,6 +25,10 @@ struct TextStyle {
     // 0: as many lines as the text needs (and the height allows).
     int numberOfLines = 1;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+    // Set on the device's pixels: glyphs fitted to whole pixels, so that a short title at a small
+    // size reads evenly. Its painted width may differ from the measured one by a pixel or two, so
+    // it suits texts centred in room to spare.
+    bool pixelFitted = false;
 };
 
 // Text through pango with the DejaVu fonts, for measuring and for painting. Both set the text in
@@ -71,6 +75,7 @@ private:
     PangoFontMap* m_fontMap = nullptr;
     PangoContext* m_measureContext = nullptr;
     PangoContext* m_paintContext = nullptr;
+    PangoContext* m_fittedPaintContext = nullptr;
     std::map<std::pair<double, bool>, double> m_lineHeights;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/ui/AnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CalloutView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
@@ -50,6 +51,7 @@ const std::vector<Kind>& kinds() {
         kind<MapView>(mapViewPainter()),
         kind<AnnotationView>(annotationViewPainter()),
         kind<CalloutView>(calloutViewPainter()),
+        kind<DatePicker>(datePickerPainter()),
     };
     return table;
 }

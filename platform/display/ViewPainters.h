@@ -28,5 +28,7 @@ ViewPainter webViewPainter();
 ViewPainter mapViewPainter();
 ViewPainter annotationViewPainter();
 ViewPainter calloutViewPainter();
+// DatePickerPainter.cpp: date pickers.
+ViewPainter datePickerPainter();
 
 } // namespace platform

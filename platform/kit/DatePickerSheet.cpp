@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -27,6 +28,33 @@ void onMainThread(std::function<void()> work) {
     else
         dispatchMain(std::move(work));
 }
+
+// What the sheet shows over the screens: it keeps the keys from them while it is up. Return is
+// Done, escape Cancel; the others turn the picker.
+class SheetView : public View {
+public:
+    using View::View;
+
+    std::function<void()> done;
+    std::function<void()> cancel;
+    std::weak_ptr<View> picker;
+
+    bool pressKey(Key key) override {
+        if (key == Key::Return) {
+            if (done)
+                done();
+        } else if (key == Key::Escape) {
+            if (cancel)
+                cancel();
+        } else if (auto target = picker.lock()) {
+            target->pressKey(key);
+        }
+        return true;
+    }
+};
+
+const Color kTitleColor = Color::colorWithWhite(0.2, 1.0);
+constexpr double kTitleFontSize = 17.0;
 
 } // namespace
 
@@ -66,7 +94,8 @@ void DatePickerSheet::buildView() {
     const auto& device = Device::current();
     const Rect bounds =
         window ? window->bounds() : Rect(0.0, 0.0, device.screenWidth(), device.screenHeight());
-    m_view = std::make_shared<View>(bounds);
+    auto sheetView = std::make_shared<SheetView>(bounds);
+    m_view = sheetView;
     m_view->setBackgroundColor(Color::blackColor().colorWithAlphaComponent(0.4));
     m_view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
@@ -88,21 +117,52 @@ void DatePickerSheet::buildView() {
                                                               if (auto self = weak.lock())
                                                                   self->pressDone();
                                                           }));
-    auto titleItem = BarButtonItem::withTitle(m_title, BarButtonItemStyle::Plain, TargetAction());
-    titleItem->setEnabled(false);
     auto toolbar = std::make_shared<Toolbar>(Rect(0.0, 0.0, bounds.width(), kToolbarHeight));
     toolbar->setAutoresizingMask(AutoresizingFlexibleWidth);
-    auto space = [] {
-        return BarButtonItem::withBarButtonSystemItem(BarButtonSystemItem::FlexibleSpace, {});
-    };
-    toolbar->setItems({m_cancelButton, space(), titleItem, space(), m_doneButton});
+    toolbar->setItems({m_cancelButton,
+                       BarButtonItem::withBarButtonSystemItem(BarButtonSystemItem::FlexibleSpace, {}),
+                       m_doneButton});
     panel->addSubview(toolbar);
 
-    m_pickerLabel = std::make_shared<Label>(Rect(0.0, kToolbarHeight, bounds.width(), kPickerHeight));
-    m_pickerLabel->setTextAlignment(TextAlignment::Center);
-    m_pickerLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
-    m_pickerLabel->setText(pickerText());
-    panel->addSubview(m_pickerLabel);
+    // The title reads as a title between the buttons, not as a button that cannot be pressed.
+    const Rect cancelFrame = toolbar->frameForItem(m_cancelButton).value_or(Rect());
+    const Rect doneFrame = toolbar->frameForItem(m_doneButton).value_or(Rect());
+    const double side = std::max(cancelFrame.maxX(), bounds.width() - doneFrame.minX());
+    m_titleLabel =
+        std::make_shared<Label>(Rect(side, 0.0, std::max(0.0, bounds.width() - 2.0 * side), kToolbarHeight));
+    m_titleLabel->setText(m_title);
+    m_titleLabel->setFont(Font::boldSystemFontOfSize(kTitleFontSize));
+    m_titleLabel->setTextColor(kTitleColor);
+    m_titleLabel->setTextAlignment(TextAlignment::Center);
+    m_titleLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
+    toolbar->addSubview(m_titleLabel);
+
+    const Rect pickerFrame(0.0, kToolbarHeight, bounds.width(), kPickerHeight);
+    if (m_mode == DatePickerMode::Date) {
+        m_picker = std::make_shared<DatePicker>(pickerFrame);
+        m_picker->setDate(m_date);
+        m_picker->setAutoresizingMask(AutoresizingFlexibleWidth);
+        m_picker->setDateChangedHandler([weak](const Date& date) {
+            if (auto self = weak.lock())
+                self->m_date = date;
+        });
+        panel->addSubview(m_picker);
+        sheetView->picker = m_picker;
+    } else {
+        m_pickerLabel = std::make_shared<Label>(pickerFrame);
+        m_pickerLabel->setTextAlignment(TextAlignment::Center);
+        m_pickerLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
+        m_pickerLabel->setText(pickerText());
+        panel->addSubview(m_pickerLabel);
+    }
+    sheetView->done = [weak] {
+        if (auto self = weak.lock())
+            self->pressDone();
+    };
+    sheetView->cancel = [weak] {
+        if (auto self = weak.lock())
+            self->pressCancel();
+    };
 }
 
 std::string DatePickerSheet::pickerText() const {
@@ -120,6 +180,8 @@ std::string DatePickerSheet::pickerText() const {
 
 void DatePickerSheet::setSelectedDate(const Date& date) {
     m_date = date;
+    if (m_picker)
+        m_picker->setDate(date);
     if (m_pickerLabel)
         m_pickerLabel->setText(pickerText());
 }

@@ -11,12 +11,14 @@
 namespace platform {
 
 class BarButtonItem;
+class DatePicker;
 class Label;
 class View;
 
 enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
 
-// A sheet over the key window with a title, a date picker and the buttons Cancel and Done. It
+// A sheet over the key window with a title, a date picker and the buttons Cancel and Done; while
+// it is up it takes the keys (return is Done, escape Cancel, the others turn the picker). It
 // closes itself when either is pressed and then calls the matching callback on the main thread;
 // afterwards it does nothing more. The platform holds a shown sheet until it closes. Replacing the
 // window's root closes it without either callback.
@@ -51,6 +53,9 @@ public:
     const std::shared_ptr<View>& view() const { return m_view; }
     const std::shared_ptr<BarButtonItem>& doneButton() const { return m_doneButton; }
     const std::shared_ptr<BarButtonItem>& cancelButton() const { return m_cancelButton; }
+    // The picker that the user turns (in date mode), and the title over it.
+    const std::shared_ptr<DatePicker>& picker() const { return m_picker; }
+    const std::shared_ptr<Label>& titleLabel() const { return m_titleLabel; }
 
     // Shown sheets, the latest last.
     static std::vector<std::shared_ptr<DatePickerSheet>> visibleSheets();
@@ -76,7 +81,9 @@ private:
     Sender m_origin;
     bool m_visible = false;
     std::shared_ptr<View> m_view;
+    std::shared_ptr<DatePicker> m_picker;
     std::shared_ptr<Label> m_pickerLabel;
+    std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<BarButtonItem> m_doneButton;
     std::shared_ptr<BarButtonItem> m_cancelButton;
 };

@@ -16,7 +16,8 @@ namespace platform {
 namespace {
 
 // Views that can be seen and touched, in tree order (later ones lie above earlier ones).
-void forEachShownView(const std::shared_ptr<View>& view, const std::function<void(const std::shared_ptr<View>&)>& visit) {
+void forEachShownView(const std::shared_ptr<View>& view,
+                      const std::function<void(const std::shared_ptr<View>&)>& visit) {
     if (view->isHidden() || view->alpha() <= 0.0)
         return;
     visit(view);
@@ -32,7 +33,8 @@ bool moveFocus(Window& window, bool forward) {
     std::vector<std::shared_ptr<TextField>> fields;
     for (const auto& subview : window.subviews())
         forEachShownView(subview, [&](const std::shared_ptr<View>& view) {
-            if (auto field = std::dynamic_pointer_cast<TextField>(view); field && field->canBecomeFirstResponder())
+            if (auto field = std::dynamic_pointer_cast<TextField>(view);
+                field && field->canBecomeFirstResponder())
                 fields.push_back(field);
         });
     if (fields.empty())
@@ -90,6 +92,14 @@ bool sendText(Window& window, const std::string& text) {
 }
 
 bool sendKey(Window& window, Key key) {
+    const auto& subviews = window.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const auto& view = *it;
+        if (!window.isOverlayView(view.get()) || view->isHidden() || view->alpha() <= 0.0)
+            continue;
+        if (view->pressKey(key))
+            return true;
+    }
     switch (key) {
     case Key::Backspace:
         if (auto field = focusedField(window))
@@ -107,6 +117,11 @@ bool sendKey(Window& window, Key key) {
         return moveFocus(window, false);
     case Key::Escape:
         return tapBackButton(window);
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+        return false;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/NavigationBar.h"
@@ -195,6 +196,10 @@ void PointerInput::wheel(Window& window, Point point, Point steps) {
     if (m_pressed)
         return;
     for (auto v = window.hitTest(point); v; v = v->superview()) {
+        if (auto picker = std::dynamic_pointer_cast<DatePicker>(v)) {
+            if (picker->scrollWheel(point, steps.y))
+                return;
+        }
         if (auto map = std::dynamic_pointer_cast<MapView>(v)) {
             if (steps.y != 0.0)
                 map->zoomBy(std::pow(kWheelZoom, steps.y), map->convertPointFromView(point, nullptr));

@@ -15,8 +15,8 @@ class Window;
 // while the pointer stays on it; a move past a few points makes it a drag, which the deepest pan
 // recogniser that may begin follows live (began, changed, ended), or else the table or web view
 // under it scrolls with it. A release that did not drag taps; a release on the pressed control,
-// dragged or not, is its touch-up-inside. The wheel zooms a map around the pointer, or pans, or
-// scrolls a table or web view. Main thread.
+// dragged or not, is its touch-up-inside. The wheel turns a date picker's column, zooms a map around
+// the pointer, or pans, or scrolls a table or web view. Main thread.
 class PointerInput {
 public:
     // A press that moves less than this (in points) before its release is a tap.

@@ -50,6 +50,7 @@ ToastView::ToastView(const std::string& text, bool roundedCorners, const Rect& w
     setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
                         AutoresizingFlexibleTopMargin);
     m_label->setFrame({Toast::kPadding, Toast::kPadding, textSize.width, textSize.height});
+    addSubview(m_label);
 }
 
 const std::string& ToastView::text() const {

@@ -1,6 +1,10 @@
 #include "platform/ui/Toolbar.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -8,15 +12,26 @@ std::optional<Rect> Toolbar::frameForItem(const std::shared_ptr<BarButtonItem>& 
     const Rect b = bounds();
     double fixed = 0.0;
     int flexible = 0;
-    auto widthOf = [](const BarButtonItem& i) { return i.width() > 0.0 ? i.width() : kItemWidth; };
+    // A titled item is as wide as its title set in the bar's type, with room on both sides.
+    auto widthOf = [](const BarButtonItem& i) {
+        if (i.width() > 0.0)
+            return i.width();
+        const std::string title = i.image() ? std::string() : i.title();
+        if (title.empty())
+            return kItemWidth;
+        const Font font = i.style() == BarButtonItemStyle::Done ? Font::boldSystemFontOfSize(kItemFontSize)
+                                                                : Font::systemFontOfSize(kItemFontSize);
+        return std::max(kItemWidth, std::ceil(font.sizeOfText(title, 0.0, 1).width) + 2.0 * kItemPadding);
+    };
     for (const auto& i : m_items) {
         if (i->systemItem() == BarButtonSystemItem::FlexibleSpace)
             ++flexible;
         else
             fixed += widthOf(*i);
     }
-    const double flexWidth = flexible > 0 ? std::max(0.0, b.width() - fixed) / flexible : 0.0;
-    double x = 0.0;
+    const double inner = std::max(0.0, b.width() - 2.0 * kEdgeMargin);
+    const double flexWidth = flexible > 0 ? std::max(0.0, inner - fixed) / flexible : 0.0;
+    double x = kEdgeMargin;
     for (const auto& i : m_items) {
         const double w = i->systemItem() == BarButtonSystemItem::FlexibleSpace ? flexWidth : widthOf(*i);
         if (i == item)

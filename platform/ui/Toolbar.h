@@ -10,7 +10,8 @@ namespace platform {
 
 class BarButtonItem;
 
-// A bar of items side by side; flexible spaces share the room the other items leave.
+// A bar of items side by side within its margins; a titled item takes its title's width, and
+// flexible spaces share the room the other items leave.
 class Toolbar : public View {
 public:
     using View::View;
@@ -27,7 +28,13 @@ public:
     // A tap at the point (toolbar coordinates): the item there sends its action.
     bool handleTap(Point point);
 
+    // The narrowest item, and an item without a title.
     static constexpr double kItemWidth = 44.0;
+    // Between the bar's edges and its outer items.
+    static constexpr double kEdgeMargin = 8.0;
+    // Around an item's title, inside its place.
+    static constexpr double kItemPadding = 8.0;
+    static constexpr double kItemFontSize = 17.0;
 
 private:
     std::vector<std::shared_ptr<BarButtonItem>> m_items;

@@ -105,7 +105,10 @@ bool sendLine(const std::string& socketName, const std::string& line) {
 }
 
 // Starts the program in a session of its own, without waiting for it; it is reaped when it ends.
-bool spawnDetached(const std::vector<std::string>& arguments, bool searchPath) {
+// Starts the program apart from this one. With a URL that it is to open, a failure is logged as one
+// line that names the URL and why: the program could not start, or it ended with a failure.
+bool spawnDetached(const std::vector<std::string>& arguments, bool searchPath,
+                   const std::string& opening = {}) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -121,13 +124,26 @@ bool spawnDetached(const std::vector<std::string>& arguments, bool searchPath) {
                                   : posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
-        Log::write("Could not start " + arguments[0] + ": " + std::strerror(result));
+        if (opening.empty())
+            Log::write("Could not start " + arguments[0] + ": " + std::strerror(result));
+        else
+            Log::write("Could not open " + opening + ": no opener could start (" + arguments[0] + ": " +
+                       std::strerror(result) + ")");
         return false;
     }
-    std::thread([pid] {
+    std::thread([pid, program = arguments[0], opening] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (waited != pid || opening.empty())
+            return;
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            Log::write("Could not open " + opening + ": " + program + " ended with status " +
+                       std::to_string(WEXITSTATUS(status)));
+        else if (WIFSIGNALED(status))
+            Log::write("Could not open " + opening + ": " + program + " ended by signal " +
+                       std::to_string(WTERMSIG(status)));
     }).detach();
     return true;
 }
@@ -246,7 +262,7 @@ bool URLHandover::openWithDesktop(const std::string& url) {
     }
     if (opener)
         return opener(url);
-    return spawnDetached({"xdg-open", url}, true);
+    return spawnDetached({"xdg-open", url}, true, url);
 }
 
 void URLHandover::setDesktopOpener(std::function<bool(const std::string&)> opener) {

@@ -40,9 +40,11 @@ public:
     static bool openApplicationURL(const std::string& url);
 
     // Web, mail and telephone URLs to the desktop's opener (xdg-open); false for other schemes.
+    // When the opener cannot start, or ends with a failure, the log tells which URL was not opened
+    // and why, in one line.
     static bool openWithDesktop(const std::string& url);
     static bool isDesktopScheme(const std::string& scheme);
-    // Replaces the desktop's opener (tests record the URLs); nothing restores xdg-open.
+    // Replaces the desktop's opener (tests record the URLs); an empty one puts xdg-open back.
     static void setDesktopOpener(std::function<bool(const std::string& url)> opener);
 };
 

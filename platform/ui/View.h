@@ -3,6 +3,7 @@
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Layer.h"
 
 #include <functional>
@@ -155,6 +156,9 @@ public:
     bool isFirstResponder() const;
     // Makes the first responder in this view's tree resign; with force even when it would refuse.
     bool endEditing(bool force);
+
+    // A key the window offers the view; false when the view has no use for it.
+    virtual bool pressKey(Key) { return false; }
 
     // Painting: a change of what the view shows marks the view, and its window, as needing
     // display; the front end reads the window's mark, paints once per frame and clears the marks.

@@ -28,6 +28,17 @@ double keyboardHeight() {
     return Device::current().isPad() ? 264.0 : 216.0;
 }
 
+// What stands behind a form sheet: dimmed, and a touch on it does nothing.
+class DimmingView : public View {
+public:
+    using View::View;
+    std::string className() const override { return "DimmingView"; }
+};
+
+bool isDimmingView(const std::shared_ptr<View>& view) {
+    return std::dynamic_pointer_cast<DimmingView>(view) != nullptr;
+}
+
 } // namespace
 
 Window::Window() : Window(mainScreenBounds()) {}
@@ -233,10 +244,22 @@ void Window::present(const std::shared_ptr<ViewController>& presenter,
             transition->disappear(v, animate);
         transition->appear(view, animate);
     }
+    std::shared_ptr<View> dimming;
+    if (!fullScreen) {
+        dimming = std::make_shared<DimmingView>(b);
+        dimming->setBackgroundColor(Color::blackColor().colorWithAlphaComponent(kFormSheetDimming));
+        dimming->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        dimming->setAlpha(animate ? 0.0 : 1.0);
+        insertSubview(dimming, contentInsertIndex());
+    }
     view->setFrame(animate ? target.offsetBy(0.0, b.height()) : target);
     insertSubview(view, contentInsertIndex());
     if (animate)
-        View::animateWithDuration(kPresentationDuration, [&] { view->setFrame(target); });
+        View::animateWithDuration(kPresentationDuration, [&] {
+            view->setFrame(target);
+            if (dimming)
+                dimming->setAlpha(1.0);
+        });
     startTransition(animate ? kPresentationDuration : 0.0,
                     [self, covered, transition, completion = std::move(completion)]() mutable {
                         for (const auto& v : covered)
@@ -256,9 +279,16 @@ void Window::dismiss(const std::shared_ptr<ViewController>& presented, bool anim
     for (auto c = presented; c; c = c->m_presented)
         chain.push_back(c);
     std::vector<std::shared_ptr<View>> leaving;
+    // A form sheet's backdrop lies right below it and goes with it.
+    std::vector<std::shared_ptr<View>> backdrops;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (auto view = (*it)->viewIfLoaded(); view && view->superview() == self)
+        if (auto view = (*it)->viewIfLoaded(); view && view->superview() == self) {
             leaving.push_back(view);
+            const auto& subs = subviews();
+            const auto at = std::find(subs.begin(), subs.end(), view);
+            if (at != subs.begin() && at != subs.end() && isDimmingView(*(at - 1)))
+                backdrops.push_back(*(at - 1));
+        }
     std::vector<std::shared_ptr<View>> restoring;
     for (const auto& weak : presented->m_coveredViews)
         if (auto view = weak.lock(); view && !view->superview())
@@ -282,16 +312,20 @@ void Window::dismiss(const std::shared_ptr<ViewController>& presented, bool anim
     if (animate && presentedView)
         View::animateWithDuration(kPresentationDuration, [&] {
             presentedView->setFrame(presentedView->frame().offsetBy(0.0, bounds().height()));
+            for (const auto& v : backdrops)
+                v->setAlpha(0.0);
         });
-    startTransition(animate ? kPresentationDuration : 0.0,
-                    [self, leaving, transition, presented, completion = std::move(completion)]() mutable {
-                        for (const auto& v : leaving)
-                            v->removeFromSuperview();
-                        transition->end();
-                        presented->detachPresentation();
-                        if (completion)
-                            dispatchMain(std::move(completion));
-                    });
+    startTransition(animate ? kPresentationDuration : 0.0, [self, leaving, backdrops, transition, presented,
+                                                            completion = std::move(completion)]() mutable {
+        for (const auto& v : leaving)
+            v->removeFromSuperview();
+        for (const auto& v : backdrops)
+            v->removeFromSuperview();
+        transition->end();
+        presented->detachPresentation();
+        if (completion)
+            dispatchMain(std::move(completion));
+    });
 }
 
 std::shared_ptr<View> Window::firstResponder() const {

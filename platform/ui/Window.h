@@ -69,8 +69,10 @@ public:
 
     // Transitions of modal presentations take this long when animated.
     static constexpr double kPresentationDuration = 0.3;
-    // The size of a form sheet on a tablet.
+    // The size of a form sheet on a tablet, shown over a backdrop of black at this opacity that
+    // dims what stands behind and takes its touches without acting.
     static constexpr Size kFormSheetSize{540.0, 620.0};
+    static constexpr double kFormSheetDimming = 0.4;
 
 private:
     friend class View;

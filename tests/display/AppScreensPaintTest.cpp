@@ -1,10 +1,11 @@
-// The app's own screens painted: the Live trail in its vehicle's line colour, and the tablet's
-// vehicle list at the side of the screen.
+// The app's own screens painted: the Live trail in its vehicle's line colour, the tablet's
+// vehicle list at the side of the screen, and a message over the login screen.
 #include "tests/app/SignedInFixture.h"
 #include "tests/app/VehiclePageFixture.h"
 
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/LiveDetailViewController.h"
+#include "app/vehicle/RouteDetailViewController.h"
 #include "app/vehicle/VehicleNotifications.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Painter.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/MapView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Toast.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,8 @@ protected:
 
 TEST_F(AppScreensPaint, theLiveTrailIsDrawnInTheVehiclesLineColour) {
     registerMainStoryboard();
-    auto tab = Storyboard::storyboardWithName(kMainStoryboardName)->instantiate<LiveDetailViewController>("LiveDetailVC");
+    auto tab = Storyboard::storyboardWithName(kMainStoryboardName)
+                   ->instantiate<LiveDetailViewController>("LiveDetailVC");
     ASSERT_TRUE(tab);
     const Color lineColor = Color::colorWithRed(224 / 255.0, 33 / 255.0, 138 / 255.0, 1.0);
     tab->setVehicle(makeVehicle(7, "van", "#e0218a"));
@@ -67,16 +70,55 @@ TEST_F(AppScreensPaint, theLiveTrailIsDrawnInTheVehiclesLineColour) {
         return map->convertPointToView(map->convertCoordinateToPoint(c), nullptr);
     };
     auto between = [&](const Coordinate& a, const Coordinate& b, double t) {
-        return onScreen({a.latitude + (b.latitude - a.latitude) * t, a.longitude + (b.longitude - a.longitude) * t});
+        return onScreen(
+            {a.latitude + (b.latitude - a.latitude) * t, a.longitude + (b.longitude - a.longitude) * t});
     };
     const Point along[] = {between(steps[0], steps[1], 0.5), between(steps[1], steps[2], 0.3)};
     for (const Point& p : along) {
         SCOPED_TRACE(p);
-        EXPECT_TRUE(near(frame->colorAt(p), lineColor)) << frame->colorAt(p).red << " " << frame->colorAt(p).green;
+        EXPECT_TRUE(near(frame->colorAt(p), lineColor))
+            << frame->colorAt(p).red << " " << frame->colorAt(p).green;
     }
     // Away from the trail the ground shows.
     const Point away = between(steps[0], steps[2], 0.5);
     EXPECT_FALSE(near(frame->colorAt({away.x + 15.0, away.y + 15.0}), lineColor, 0.2));
+}
+
+// A short route ends its lines under its last entry: the room below stays white.
+TEST_F(AppScreensPaint, theRouteEndsItsLinesUnderItsLastEntry) {
+    signInOn("phone");
+    auto tab = Storyboard::storyboardWithName(kMainStoryboardName)
+                   ->instantiate<RouteDetailViewController>("RouteDetailVC");
+    ASSERT_TRUE(tab);
+    tab->setVehicle(makeVehicle(3));
+    ui.show(tab);
+    const nlohmann::json entry = {{"lp", 1},
+                                  {"status", "Parking"},
+                                  {"timeFrom", "00:00:00"},
+                                  {"timeTo", "08:00:00"},
+                                  {"duration", "08:00:00"},
+                                  {"distance", "0.0"},
+                                  {"from", "Canal Street 41"},
+                                  {"to", "Canal Street 41"}};
+    const nlohmann::json answer = {
+        {"total", 1}, {"error", {{"code", 200}, {"description", "OK"}}}, {"route", {entry}}};
+    answerNextWith("/route", answer.dump());
+    NotificationCenter::defaultCenter().postNotification(kVelmoroNotificationDate,
+                                                         DateNotificationDay("2026-12-12"));
+    auto table = tab->itemsTableView.lock();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(ui.runUntil([&] { return !tab->isLoading() && table->numberOfRowsInSection(0) == 1; }));
+    ui.runUntilIdle();
+
+    auto frame = painter.paintWindow(*ui.window());
+    const Rect row = table->convertRectToView(table->rectForRowAtIndexPath(IndexPath{0, 0}), nullptr);
+    const Rect shown = table->convertRectToView(table->bounds(), nullptr);
+    ASSERT_LT(row.maxY() + 20.0, shown.maxY()) << "room below the entry";
+    int lines = 0;
+    for (double y = row.maxY() + 2.0; y < shown.maxY(); y += 0.5)
+        if (!near(frame->colorAt({200.0, y}), Color::whiteColor(), 0.02))
+            ++lines;
+    EXPECT_EQ(lines, 0) << "no separator under empty rows";
 }
 
 TEST_F(AppScreensPaint, theTabletsVehicleListStandsThreeHundredPointsWideAtTheLeft) {
@@ -94,6 +136,60 @@ TEST_F(AppScreensPaint, theTabletsVehicleListStandsThreeHundredPointsWideAtTheLe
     EXPECT_FALSE(near(frame->colorAt({304.0, y}), Color::whiteColor(), 0.1));
     EXPECT_FALSE(near(frame->colorAt({380.0, y}), Color::whiteColor(), 0.1));
     EXPECT_NEAR(table->convertRectToView(table->bounds(), nullptr).maxX(), 300.0, 0.5);
+}
+
+class LoginScreenPaint : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        installTextMeasurement();
+    }
+    void TearDown() override {
+        Font::setTextMeasurer(nullptr);
+        AppTest::TearDown();
+    }
+
+    Painter painter;
+};
+
+// A refused sign-in tells why: the toast's text shows in white inside its box, on as many lines as
+// it needs, for the toast's three seconds.
+TEST_F(LoginScreenPaint, aRefusedSignInShowsItsMessageReadablyInTheToast) {
+    markStartedBefore();
+    launchPastTheWait();
+    signInWith("demo", "not the password");
+    ASSERT_TRUE(ui.runUntil([&] { return !Toast::visibleToastViews().empty(); }));
+    ui.advance(Toast::kFadeInDuration + 0.1);
+    const auto toast = Toast::visibleToastViews().front();
+    const Rect box = toast->convertRectToView(toast->bounds(), nullptr);
+    auto frame = painter.paintWindow(*ui.window());
+
+    // White pixels inside the box are the text's; where they lie tells how it was set.
+    const double s = frame->scale();
+    const Rect inner = box.insetBy(2.0, 2.0);
+    int white = 0;
+    double top = inner.maxY();
+    double bottom = inner.minY();
+    for (int y = int(inner.minY() * s); y < int(inner.maxY() * s); ++y)
+        for (int x = int(inner.minX() * s); x < int(inner.maxX() * s); ++x)
+            if (near(frame->pixelColor(x, y), Color::whiteColor(), 0.15)) {
+                ++white;
+                top = std::min(top, y / s);
+                bottom = std::max(bottom, y / s);
+            }
+    EXPECT_GT(white, 200) << "the message's letters";
+    const double lineHeight = Font::systemFontOfSize(Toast::kFontSize).lineHeight();
+    EXPECT_GT(bottom - top, 1.2 * lineHeight) << "the long message wraps within the box";
+    EXPECT_LE(box.width(), ui.window()->bounds().width());
+    EXPECT_TRUE(near(frame->colorAt({box.minX() + 1.0, box.midY()}), Color::colorWithWhite(0.0, 1.0), 0.35));
+
+    ui.advance(3.0 - 0.2);
+    auto later = painter.paintWindow(*ui.window());
+    EXPECT_TRUE(
+        near(later->colorAt({box.minX() + 1.0, box.midY()}), frame->colorAt({box.minX() + 1.0, box.midY()})))
+        << "still shown near the end of its time";
+    ui.advance(0.2 + Toast::kFadeOutDuration + 0.1);
+    EXPECT_TRUE(Toast::visibleToastViews().empty());
 }
 
 } // namespace

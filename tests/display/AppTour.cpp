@@ -74,6 +74,7 @@ private:
     bool vehicleList();
     void vehiclePage();
     void liveCallout();
+    void pastDay(const std::shared_ptr<TabBar>& tabBar);
     void menuPages();
     void chooser();
     bool runWidgetTour(const std::string& program);
@@ -192,8 +193,9 @@ bool AppTour::login() {
         m_shots.fail("login", "the sign-in button took no tap");
         return false;
     }
-    if (!ui.runUntil([&] { return std::dynamic_pointer_cast<MainViewController>(ui.rootViewController()) != nullptr; },
-                     kLoadLimit)) {
+    if (!ui.runUntil(
+            [&] { return std::dynamic_pointer_cast<MainViewController>(ui.rootViewController()) != nullptr; },
+            kLoadLimit)) {
         m_shots.fail("login", "the demo user was not signed in");
         return false;
     }
@@ -221,7 +223,8 @@ void AppTour::vehiclePage() {
     }
     waitForLoads();
     auto navigation = ui.topNavigationController();
-    auto page = navigation ? std::dynamic_pointer_cast<VehicleViewController>(navigation->topViewController()) : nullptr;
+    auto page = navigation ? std::dynamic_pointer_cast<VehicleViewController>(navigation->topViewController())
+                           : nullptr;
     if (!page) {
         m_shots.skip("vehicle page", "the vehicle page is not on top");
         return;
@@ -257,9 +260,7 @@ void AppTour::vehiclePage() {
     if (auto date = barItemWithImage(VehicleViewController::kDateImageName); date && ui.tapBarItem(date)) {
         TourShots::settle(ui, window());
         if (DatePickerSheet::visibleSheet()) {
-            shoot("date-sheet");
-            kitdriver::pressDateSheetDone();
-            waitForLoads();
+            pastDay(tabBar);
         } else {
             m_shots.fail("date sheet", "no sheet came");
         }
@@ -276,16 +277,45 @@ void AppTour::vehiclePage() {
     TourShots::settle(ui, window());
 }
 
+// The sheet turned to a day three days back, as a user turns it, and that day's Map and Route.
+void AppTour::pastDay(const std::shared_ptr<TabBar>& tabBar) {
+    const std::string day = DateFormatter(VehicleViewController::kDayFormat)
+                                .stringFromDate(Date::now().dateByAddingTimeInterval(-3 * 86400.0));
+    if (!kitdriver::turnDateSheetTo(day)) {
+        m_shots.fail("date sheet", "the picker did not turn to " + day);
+        kitdriver::pressDateSheetCancel();
+        return;
+    }
+    TourShots::settle(ui, window());
+    shoot("date-sheet");
+    kitdriver::pressDateSheetDone();
+    waitForLoads();
+    struct Tab {
+        size_t index;
+        const char* step;
+    };
+    for (const Tab& tab : {Tab{2, "vehicle-map-past-day"}, Tab{3, "vehicle-route-past-day"}}) {
+        if (!tabBar || !kitdriver::tapTabItem(tabBar, tab.index)) {
+            m_shots.fail(tab.step, "the tab bar took no tap");
+            continue;
+        }
+        waitForLoads();
+        shoot(tab.step);
+    }
+}
+
 // A tap on the vehicle's marker: its callout tells the time and the street of the position.
 void AppTour::liveCallout() {
     const auto maps = ui.visibleViews<MapView>();
     auto map = maps.empty() ? nullptr : maps.front();
-    auto marker = map && !map->annotations().empty() ? map->viewForAnnotation(map->annotations().back()) : nullptr;
+    auto marker =
+        map && !map->annotations().empty() ? map->viewForAnnotation(map->annotations().back()) : nullptr;
     if (!marker) {
         m_shots.skip("live callout", "no marker on the Live tab");
         return;
     }
-    if (!kitdriver::tapView(marker, {marker->bounds().midX(), marker->bounds().midY()}) || !map->calloutView()) {
+    if (!kitdriver::tapView(marker, {marker->bounds().midX(), marker->bounds().midY()}) ||
+        !map->calloutView()) {
         m_shots.fail("live callout", "a tap on the marker showed no callout");
         return;
     }
@@ -357,7 +387,8 @@ void AppTour::chooser() {
 }
 
 int AppTour::run(const std::string& widgetTour) {
-    NetworkReachabilityManager::sharedManager().overrideStatus(NetworkReachabilityManager::Status::ReachableViaWiFi);
+    NetworkReachabilityManager::sharedManager().overrideStatus(
+        NetworkReachabilityManager::Status::ReachableViaWiFi);
     fleet::FleetSettings settings;
     settings.port = 0;
     settings.logRequests = false;
@@ -370,7 +401,8 @@ int AppTour::run(const std::string& widgetTour) {
     std::cout << "tour: fleet service at " << m_service->baseURL() << ", device " << m_device << std::endl;
     // The maps show the service's tiles of the demo city, as the run command has them.
     TileSources::current().setTemplate(MapType::Standard, m_service->baseURL() + "/tiles/{z}/{x}/{y}.png");
-    TileSources::current().setTemplate(MapType::Satellite, m_service->baseURL() + "/tiles/satellite/{z}/{x}/{y}.png");
+    TileSources::current().setTemplate(MapType::Satellite,
+                                       m_service->baseURL() + "/tiles/satellite/{z}/{x}/{y}.png");
 
     if (terms() && login()) {
         if (vehicleList())
@@ -388,8 +420,15 @@ int AppTour::run(const std::string& widgetTour) {
 }
 
 bool AppTour::runWidgetTour(const std::string& program) {
-    std::vector<std::string> arguments = {program, "--out", m_out.string(), "--service", m_service->baseURL(),
-                                          "--first", std::to_string(m_shots.nextNumber()), "--device", m_device};
+    std::vector<std::string> arguments = {program,
+                                          "--out",
+                                          m_out.string(),
+                                          "--service",
+                                          m_service->baseURL(),
+                                          "--first",
+                                          std::to_string(m_shots.nextNumber()),
+                                          "--device",
+                                          m_device};
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

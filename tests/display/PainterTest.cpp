@@ -3,12 +3,15 @@
 #include "tests/support/KitDriver.h"
 
 #include "platform/display/WebPage.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kit/DatePickerSheet.h"
 #include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AnnotationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CalloutView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -146,6 +150,58 @@ TEST_F(PaintTest, aFieldWithTheFocusShowsItsRingAndCaret) {
     EXPECT_GT(countNear(*editing, Rect(30, 110, 100, 24), tint, 0.1), 10) << "the caret after the text";
 }
 
+// A rounded field with a background of its own shows it inside its rounded border only: the
+// corners outside show what lies behind.
+TEST_F(PaintTest, aRoundedFieldsBackgroundStaysInsideItsCorners) {
+    auto screen = whiteScreen();
+    screen->setBackgroundColor(kBlue);
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 44));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setBackgroundColor(kWhite);
+    screen->addSubview(field);
+    showView(screen);
+
+    auto bitmap = paint();
+    for (Point corner : {Point{20.5, 100.5}, Point{299.5, 100.5}, Point{20.5, 143.5}, Point{299.5, 143.5}})
+        EXPECT_TRUE(colorAt(*bitmap, corner, kBlue)) << "outside the rounded border";
+    EXPECT_TRUE(colorAt(*bitmap, {160, 122}, kWhite));
+    EXPECT_TRUE(colorAt(*bitmap, {23, 122}, kWhite)) << "the background reaches the border along the sides";
+}
+
+// On a tablet a form sheet stands over a dimmed backdrop: what lies behind shows darker, a tap on it
+// does nothing, and the backdrop goes with the sheet.
+TEST_F(PaintTest, aFormSheetStandsOverADimmedBackdropThatTakesTouchesWithoutActing) {
+    ui.useDevice("pad");
+    auto screen = std::make_shared<View>(Rect(0, 0, 768, 1024));
+    screen->setBackgroundColor(kWhite);
+    auto button = std::make_shared<Button>(Rect(0, 0, 768, 150));
+    int taps = 0;
+    button->addTarget(TargetAction::make([&](const Sender&) { ++taps; }), ControlEventTouchUpInside);
+    screen->addSubview(button);
+    auto root = std::make_shared<ViewController>();
+    root->setView(screen);
+    ui.show(root);
+    auto sheet = std::make_shared<ViewController>();
+    sheet->view()->setBackgroundColor(kRed);
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(sheet, true);
+    ui.advance(Window::kPresentationDuration);
+
+    auto dimmed = paint();
+    EXPECT_TRUE(colorAt(*dimmed, {40, 100}, Color::colorWithWhite(0.6, 1.0))) << "behind the sheet, dimmed";
+    EXPECT_TRUE(colorAt(*dimmed, {384, 512}, kRed)) << "the sheet itself is not";
+    EXPECT_TRUE(ui.window()->sendTap({40, 100}));
+    EXPECT_EQ(taps, 0) << "the backdrop takes the tap";
+    EXPECT_EQ(root->presentedViewController(), sheet);
+
+    sheet->dismissViewControllerAnimated(true);
+    ui.advance(Window::kPresentationDuration);
+    auto clear = paint();
+    EXPECT_TRUE(colorAt(*clear, {40, 500}, kWhite));
+    EXPECT_TRUE(ui.window()->sendTap({40, 100}));
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
     auto screen = whiteScreen();
     showView(screen);
@@ -175,6 +231,100 @@ TEST_F(PaintTest, aToastBoxStandsCentredAboveTheBottomAndFades) {
     ui.advance(3.0 + Toast::kFadeOutDuration + 0.1);
     auto gone = paint();
     EXPECT_TRUE(colorAt(*gone, {frame.minX() + 4, frame.midY()}, kWhite));
+}
+
+// The date sheet on a white panel: Cancel at the left and Done at the right, both inside the bar's
+// margins; the title between them in a dark, readable colour; the chosen day dark under the band.
+TEST_F(PaintTest, theDateSheetsButtonsStandInsideItsMarginsAndItsTitleReadsDark) {
+    const Color tint = Color::colorWithRed(0.0, 0.478, 1.0, 1.0);
+    const Color dark = Color::colorWithWhite(0.2, 1.0);
+    for (const char* profile : {"phone", "pad"}) {
+        SCOPED_TRACE(profile);
+        ui.useDevice(profile);
+        const double width = Device::current().screenWidth();
+        const double height = Device::current().screenHeight();
+        auto screen = std::make_shared<View>(Rect(0, 0, width, height));
+        screen->setBackgroundColor(kWhite);
+        showView(screen);
+        auto sheet =
+            DatePickerSheet::showPickerWithTitle("Choose date", DatePickerMode::Date, Date(1797768000.0), {},
+                                                 {}, std::make_shared<BarButtonItem>());
+        auto bitmap = paint();
+
+        const double top = height - DatePickerSheet::kToolbarHeight - DatePickerSheet::kPickerHeight;
+        const double bar = DatePickerSheet::kToolbarHeight;
+        EXPECT_EQ(countNear(*bitmap, Rect(0, top, 8, bar), tint, 0.2), 0) << "nothing cut at the left edge";
+        EXPECT_EQ(countNear(*bitmap, Rect(width - 8, top, 8, bar), tint, 0.2), 0) << "nor at the right";
+        EXPECT_GT(countNear(*bitmap, Rect(8, top, width / 3, bar), tint, 0.2), 30) << "Cancel";
+        EXPECT_GT(countNear(*bitmap, Rect(width * 2 / 3, top, width / 3 - 8, bar), tint, 0.2), 30) << "Done";
+        EXPECT_GT(countNear(*bitmap, Rect(width / 3, top, width / 3, bar), dark, 0.15), 30) << "the title";
+        EXPECT_EQ(countNear(*bitmap, Rect(width / 3, top, width / 3, bar), tint, 0.2), 0);
+
+        auto picker = sheet->picker();
+        ASSERT_TRUE(picker);
+        const Rect day = picker->convertRectToView(picker->columnRect(DatePickerColumn::Day), nullptr);
+        const Rect band = picker->convertRectToView(picker->selectionBand(), nullptr);
+        EXPECT_GT(countNear(*bitmap, Rect(day.minX(), band.minY(), day.width(), band.height()),
+                            Color::blackColor(), 0.15),
+                  20)
+            << "the chosen day";
+        EXPECT_TRUE(colorAt(*bitmap, {2, top + bar + 4}, kWhite)) << "the sheet is white";
+        DatePickerSheet::dismissAll();
+    }
+}
+
+// A tab title at its small size is one run of text, its letters evenly apart: on a screen of one
+// pixel a point no column of pixels between two letters stays empty beyond one (the "o u" of an
+// unfitted "About" leaves two). It stands centred under its image at every scale.
+TEST_F(PaintTest, aTabTitleIsSetAsOneEvenRunCentredUnderItsImage) {
+    auto screen = whiteScreen();
+    auto bar = std::make_shared<TabBar>(Rect(0, 519, 320, TabBar::kHeight));
+    const Color barTint = Color::colorWithRed(0.67, 0.76, 0.80, 1.0);
+    bar->setBarTintColor(barTint);
+    std::vector<std::shared_ptr<TabBarItem>> items;
+    for (const char* title : {"Info", "Live", "Map", "Route", "About"})
+        items.push_back(
+            std::make_shared<TabBarItem>(title, Image::imageNamed(std::string("Tab") + title), nullptr));
+    for (const auto& item : items)
+        item->setTitleTextAttributes({Color::whiteColor(), std::nullopt}, ControlStateNormal);
+    screen->addSubview(bar);
+    bar->setItems(items);
+    bar->setSelectedItem(items[0]);
+    showView(screen);
+
+    struct Case {
+        double scale;
+        int widestGap; // in pixels
+    };
+    for (const Case& c : {Case{1.0, 1}, Case{2.0, 3}, Case{0.75, 99}, Case{1.5, 99}}) {
+        SCOPED_TRACE(c.scale);
+        PaintOptions options;
+        options.scale = c.scale;
+        auto bitmap = paint(*ui.window(), options);
+        const Rect frame = *bar->frameForItem(items[4]);
+        const Rect title{frame.minX() + 2.0, 519 + frame.maxY() - 15.0, frame.width() - 4.0, 13.0};
+        // The columns of pixels that carry any ink of the title.
+        const int left = int(title.minX() * c.scale);
+        std::vector<bool> ink;
+        for (int x = left; x < int(title.maxX() * c.scale); ++x) {
+            bool any = false;
+            for (int y = int(title.minY() * c.scale); y < int(title.maxY() * c.scale) && !any; ++y)
+                any = !near(bitmap->pixelColor(x, y), barTint, 0.1);
+            ink.push_back(any);
+        }
+        const auto first = std::find(ink.begin(), ink.end(), true);
+        const auto last = std::find(ink.rbegin(), ink.rend(), true).base();
+        ASSERT_TRUE(first < last);
+        int gap = 0;
+        int widest = 0;
+        for (auto it = first; it != last; ++it) {
+            gap = *it ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        EXPECT_LE(widest, c.widestGap) << "a gap inside the word";
+        const double middle = (left + ((first - ink.begin()) + (last - ink.begin())) / 2.0) / c.scale;
+        EXPECT_NEAR(middle, frame.midX(), 1.5);
+    }
 }
 
 TEST_F(PaintTest, aTabBarShowsItsBarTintAndItsSelectedItem) {

@@ -274,9 +274,9 @@ TEST_F(AppFlow, aUserWalksThroughTheWholeApp) {
     openTab(page, 3);
     ASSERT_TRUE(ui.tapBarItem(page->navigationItem()->rightBarButtonItem()));
     ASSERT_TRUE(DatePickerSheet::visibleSheet());
-    const auto chosenDate = DateFormatter(VehicleViewController::kDayFormat).dateFromString(chosen);
-    ASSERT_TRUE(chosenDate);
-    ASSERT_TRUE(kitdriver::pressDateSheetDone(chosenDate->dateByAddingTimeInterval(12 * 3600.0)));
+    // Turned with the keys at the window, as a person would, and confirmed with Done.
+    ASSERT_TRUE(kitdriver::turnDateSheetTo(chosen));
+    ASSERT_TRUE(kitdriver::pressDateSheetDone());
     ASSERT_TRUE(ui.runUntil([&] {
         return !routeTab->isLoading() && !mapTab->isLoading() && appRequests("/route").size() >= 2 &&
                appRequests("/map").size() >= 2;

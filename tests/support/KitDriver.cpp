@@ -7,6 +7,8 @@
 #include "platform/kit/SwipeTabViewController.h"
 #include "platform/ui/Annotation.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/Polyline.h"
@@ -181,6 +183,38 @@ bool pressDateSheetCancel() {
     if (!sheet)
         return false;
     return pressSheetButton(sheet, sheet->cancelButton(), [&] { sheet->pressCancel(); });
+}
+
+bool turnDateSheetTo(const std::string& day) {
+    auto sheet = DatePickerSheet::visibleSheet();
+    auto picker = sheet ? sheet->picker() : nullptr;
+    auto window = picker ? picker->window() : nullptr;
+    const DateFormatter formatter("yyyy-MM-dd");
+    const auto target = formatter.dateFromString(day);
+    if (!window || !target)
+        return false;
+    auto partOf = [&](const Date& date, size_t at, size_t length) {
+        return std::stoi(formatter.stringFromDate(date).substr(at, length));
+    };
+    struct Part {
+        DatePickerColumn column;
+        size_t at;
+        size_t length;
+    };
+    // The year first and the day last, so that a month's end met on the way does not count.
+    for (const Part& part : {Part{DatePickerColumn::Year, 0, 4}, Part{DatePickerColumn::Month, 5, 2},
+                             Part{DatePickerColumn::Day, 8, 2}}) {
+        for (int moves = 0; picker->focusedColumn() != part.column; ++moves)
+            if (moves > 3 || !sendKey(*window, Key::Tab))
+                return false;
+        const int steps =
+            partOf(*target, part.at, part.length) - partOf(picker->date(), part.at, part.length);
+        for (int i = 0; i < std::abs(steps); ++i)
+            if (!sendKey(*window, steps < 0 ? Key::Up : Key::Down))
+                return false;
+        advanceClock(1.0);
+    }
+    return formatter.stringFromDate(sheet->selectedDate()) == day;
 }
 
 bool clickLink(const std::shared_ptr<WebView>& webView, const std::string& href) {

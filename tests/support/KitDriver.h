@@ -72,6 +72,10 @@ bool dragRevealFront(const std::shared_ptr<platform::RevealViewController>& cont
 // false when no sheet is shown.
 bool pressDateSheetDone(std::optional<platform::Date> date = std::nullopt);
 bool pressDateSheetCancel();
+// Turns the picker of the date sheet on top to the day ("yyyy-MM-dd") with the keys, as a user at
+// the window would: the year, the month and the day column each in turn (tab), up and down, and
+// lets the wheels settle. False when no sheet is shown or the picker does not come to the day.
+bool turnDateSheetTo(const std::string& day);
 
 // Web views: a tap on the link with that address of the page shown; false when the page has
 // none.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -121,4 +122,67 @@ TEST_F(UrlHandoverTest, aLinkInTheListenersLockPlaceIsNeverFollowed) {
     EXPECT_FALSE(std::filesystem::exists(planted));
     EXPECT_TRUE(std::filesystem::is_symlink(lock.string() + ".damaged-1"));
     std::filesystem::remove(lock.string() + ".damaged-1");
+}
+
+namespace {
+
+// PATH pointed at a folder of the test's own for as long as it lives.
+class PathOverride {
+public:
+    explicit PathOverride(const std::filesystem::path& folder) {
+        if (const char* path = std::getenv("PATH"))
+            m_saved = path;
+        ::setenv("PATH", folder.c_str(), 1);
+    }
+    ~PathOverride() {
+        if (m_saved)
+            ::setenv("PATH", m_saved->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+} // namespace
+
+// A link that the machine has no opener for, or whose opener fails, leaves one line in the log that
+// names the URL and why it was not opened.
+TEST(DesktopOpener, aLinkThatCannotBeOpenedIsLoggedWithItsURLAndWhy) {
+    UiDriver ui;
+    URLHandover::setDesktopOpener(nullptr);
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "opener-bin";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto linesAbout = [&](const std::string& url) {
+        std::vector<std::string> found;
+        for (const auto& line : ui.logLines())
+            if (line.find(url) != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    {
+        PathOverride path(folder);
+        const std::string mail = "mailto:fleet@example.invalid";
+        EXPECT_FALSE(URLHandover::openWithDesktop(mail)) << "no opener on the machine";
+        const auto lines = linesAbout(mail);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("xdg-open"), std::string::npos) << lines[0];
+
+        // An opener that finds nothing to open the page with ends with a failure.
+        const auto script = folder / "xdg-open";
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\nexit 3\n";
+        }
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const std::string page = "https://example.invalid/privacy";
+        EXPECT_TRUE(URLHandover::openWithDesktop(page)) << "the opener starts";
+        ASSERT_TRUE(ui.runUntil([&] { return !linesAbout(page).empty(); }, 10s));
+        const auto failed = linesAbout(page);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_NE(failed[0].find("status 3"), std::string::npos) << failed[0];
+    }
+    std::filesystem::remove_all(folder);
 }
