@@ -213,6 +213,20 @@ TEST_F(ResponseKinds, aServerThatStallsPastTheTimeOutIsAConnectionFailure) {
     EXPECT_EQ(logLines(), (Lines{"Kind = TIMEOUT", "(null), 0"}));
 }
 
+// A listening socket on a loopback port of its own; `port` gets the port.
+int listenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 4);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A loopback server that speaks from a script, so that a test can have an answer no HTTP server
 // library would send: it reads each request's head, writes `head`, then writes `body` one byte
 // every `interval` until the connection or the server ends.
@@ -220,15 +234,7 @@ class ScriptedServer {
 public:
     ScriptedServer(std::string head, std::string body, std::chrono::milliseconds interval)
         : m_head(std::move(head)), m_body(std::move(body)), m_interval(interval) {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = listenOnLoopback(m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
@@ -325,15 +331,7 @@ class StreamingServer {
 public:
     StreamingServer(std::string head, bool chunked, size_t total)
         : m_head(std::move(head)), m_chunked(chunked), m_total(total) {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = listenOnLoopback(m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~StreamingServer() {
