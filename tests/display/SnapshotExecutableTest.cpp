@@ -37,6 +37,21 @@ std::vector<std::filesystem::path> pictures(const std::filesystem::path& directo
     return found;
 }
 
+// Starts a program with its output thrown away and its errors written to `errorPath`; -1 when it
+// cannot be started.
+pid_t spawnWritingErrorsTo(char* argv[], const std::filesystem::path& errorPath, char* const envp[]) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
     FleetServiceProcess service;
     ASSERT_TRUE(service.isRunning());
@@ -64,15 +79,9 @@ TEST(SnapshotOption, eachExecutableWritesItsSettledWindowNamedAfterTheScreen) {
         std::string option = "--snapshot";
         std::string directory = shots.string();
         char* argv[] = {program.data(), option.data(), directory.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         const auto errorPath = root / "stderr";
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = spawnWritingErrorsTo(argv, errorPath, environment.envp());
+        ASSERT_NE(pid, -1);
 
         auto named = [&] {
             for (const auto& path : pictures(shots))
@@ -126,14 +135,8 @@ TEST(ExecutableUsage, theUsageLineListsTheOptionsEachProgramTakes) {
         std::string headless = "--headless";
         std::string wrong = "--verbose";
         char* argv[] = {program.data(), headless.data(), wrong.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = spawnWritingErrorsTo(argv, errorPath, environment.envp());
+        ASSERT_NE(pid, -1);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
@@ -179,14 +182,8 @@ TEST(ExecutableServiceBaseURL, aValueThatIsNoBaseURLIsRefusedAtStartWithStatus2)
             std::string program = executable;
             std::string headless = "--headless";
             char* argv[] = {program.data(), headless.data(), nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            pid_t pid = -1;
-            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()), 0);
-            posix_spawn_file_actions_destroy(&actions);
+            const pid_t pid = spawnWritingErrorsTo(argv, errorPath, environment.envp());
+            ASSERT_NE(pid, -1);
             // A value that were taken would leave the program running: it is ended after the limit.
             const bool ended = platform::RunLoop::main().runUntil(
                 [&] {
