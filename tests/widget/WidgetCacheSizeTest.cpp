@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,12 @@ std::vector<std::string> defaultsEntries(const std::filesystem::path& file) {
 
 TEST_F(WidgetCacheSize, aRecordTooLargeToCacheLeavesTheLastOneAndTheNextOrdinaryOneIsCached) {
     const std::string hugeStreet(5 * 1024 * 1024, 's');
+    // The server's thread takes the answers the test sets between starts.
+    std::mutex answersMutex;
     std::vector<std::string> answers = {liveAnswer("Main Street", "50"), liveAnswer(hugeStreet, "70")};
     LocalHttpServer exact;
     exact.setHandler("/live", [&](const auto&) {
+        std::lock_guard lock(answersMutex);
         std::string answer = answers.front();
         if (answers.size() > 1)
             answers.erase(answers.begin());
@@ -60,7 +64,10 @@ TEST_F(WidgetCacheSize, aRecordTooLargeToCacheLeavesTheLastOneAndTheNextOrdinary
     // Three starts, each answered with the huge record after the ordinary one was cached.
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
-        answers = {liveAnswer("Main Street", std::to_string(50 + start)), liveAnswer(hugeStreet, "70")};
+        {
+            std::lock_guard lock(answersMutex);
+            answers = {liveAnswer("Main Street", std::to_string(50 + start)), liveAnswer(hugeStreet, "70")};
+        }
         loadWidget(exact.baseURL());
         showWidgetAndWait();
         waitForLoad();
