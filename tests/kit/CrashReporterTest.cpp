@@ -1,6 +1,7 @@
 #include "platform/kit/CrashReporter.h"
 
 #include "platform/foundation/DataRoot.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::vector<std::filesystem::path> reports() {
 // Runs the crash in a child process that started the reporter (and stopped it again when
 // `stopped`); the status of the child.
 int crashInChild(int signal, bool stopped = false) {
-    const pid_t child = fork();
+    const pid_t child = quietFork();
     if (child == 0) {
         CrashReporter::start();
         CrashReporter::start(); // a second start changes nothing

@@ -1,6 +1,7 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Uuid.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(DeviceTest, identifierForVendorIsOneUuidPerInstallationForEveryProcess) {
     // Another process of the same installation reads the same identifier.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
+    const pid_t pid = quietFork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);
@@ -129,7 +130,7 @@ TEST_F(DeviceTest, twoProcessesStartingTogetherAgreeOnTheIdentifier) {
     Installation installation("vendor-id-race");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
+    const pid_t pid = quietFork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);

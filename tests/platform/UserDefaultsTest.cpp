@@ -1,6 +1,7 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::string testDomain() {
 
 // Runs the work in a child process and returns its exit status (0 when the work returned true).
 int inChildProcess(const std::function<bool()>& work) {
-    const pid_t pid = fork();
+    const pid_t pid = quietFork();
     if (pid == 0) {
         bool ok = false;
         try {
@@ -171,7 +172,7 @@ TEST(UserDefaults, twoProcessesWritingDifferentKeysAtOnceLoseNothing) {
     int startPipe[2];
     ASSERT_EQ(pipe(startPipe), 0);
 
-    const pid_t pid = fork();
+    const pid_t pid = quietFork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(startPipe[1]);

@@ -12,6 +12,7 @@
 #include "tests/support/UiDriver.h"
 #include "tests/widget/FleetServiceProcess.h"
 #include "widget/TodayViewController.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ inline uint32_t toRGBA(const platform::Color& color) {
 // Runs the body in a second process on the same data root, as the app would, and gives its exit
 // status: 0 when the body returned true.
 inline int inOtherProcess(const std::function<bool()>& body) {
-    const pid_t pid = ::fork();
+    const pid_t pid = quietFork();
     if (pid == 0)
         ::_exit(body() ? 0 : 1);
     int status = 0;

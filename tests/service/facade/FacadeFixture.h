@@ -6,6 +6,7 @@
 #include "platform/net/NetworkReachabilityManager.h"
 #include "service/API.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ protected:
 // status: 0 when the body returned true.
 inline int inChildProcess(const std::function<bool()>& body) {
     platform::RunLoop::main().runUntilIdle();
-    const pid_t pid = ::fork();
+    const pid_t pid = quietFork();
     if (pid == 0)
         ::_exit(body() ? 0 : 1);
     int status = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "tests/support/QuietFork.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +297,7 @@ TEST_F(KeychainItemTest, aFolderInTheTokensPlaceIsMovedAsideAndTheTokenStored) {
 
 // Runs the body in a child process and returns its exit status (0 when it succeeded).
 int inChildProcess(const std::function<bool()>& body) {
-    const pid_t pid = ::fork();
+    const pid_t pid = quietFork();
     if (pid == 0)
         ::_exit(body() ? 0 : 1);
     int status = 0;
@@ -344,7 +345,7 @@ TEST_F(KeychainItemTest, twoProcessesWritingAtOnceLoseNoChange) {
 
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
+    const pid_t pid = quietFork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         char go = 0;
