@@ -310,14 +310,8 @@ TEST_F(ResponseKinds, anAnswerAnnouncedTooLargeFailsWithoutBeingRead) {
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
         std::string(100000, ' '), std::chrono::milliseconds(20));
     auto outcome = std::make_shared<Outcome>();
-    auto operation = std::make_shared<platform::HTTPRequestOperation>(
-        platform::URLRequest(*platform::URL::URLWithString(huge.url("/map"))));
-    operation->setCompletionBlockWithSuccess(
-        nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
-            APIHTTPClient::handleError(error, op, completion);
-        });
-    platform::OperationQueue::mainQueue().addOperation(operation);
-    waitFor(outcome);
+    const auto operation =
+        runClassified(platform::URLRequest(*platform::URL::URLWithString(huge.url("/map"))), outcome);
     ASSERT_NE(outcome->error, nullptr);
     EXPECT_EQ(outcome->error->code, platform::kURLErrorDataLengthExceedsMaximum);
     EXPECT_EQ(outcome->kind, ResponseKindHTTP);
@@ -426,14 +420,8 @@ TEST_F(ResponseKinds, anUnannouncedAnswerPastTheLimitIsCutOff) {
         SCOPED_TRACE(c.name);
         StreamingServer endless(c.head, c.chunked, total);
         auto outcome = std::make_shared<Outcome>();
-        auto operation = std::make_shared<platform::HTTPRequestOperation>(
-            platform::URLRequest(*platform::URL::URLWithString(endless.url("/map"))));
-        operation->setCompletionBlockWithSuccess(
-            nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
-                APIHTTPClient::handleError(error, op, completion);
-            });
-        platform::OperationQueue::mainQueue().addOperation(operation);
-        waitFor(outcome);
+        const auto operation =
+            runClassified(platform::URLRequest(*platform::URL::URLWithString(endless.url("/map"))), outcome);
         ASSERT_NE(outcome->error, nullptr);
         EXPECT_EQ(outcome->error->code, platform::kURLErrorDataLengthExceedsMaximum);
         EXPECT_EQ(operation->responseDataLength(), 0u);
@@ -481,14 +469,8 @@ TEST_F(ResponseKinds, aTimeOutBeforeTheFirstReachabilityReportIsNoConnection) {
     server.stallPath("/live");
     platform::URLRequest request(*platform::URL::URLWithString(server.baseURL() + "/live"),
                                  platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, 0.2);
-    auto operation = std::make_shared<platform::HTTPRequestOperation>(request);
     auto outcome = std::make_shared<Outcome>();
-    operation->setCompletionBlockWithSuccess(
-        nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
-            APIHTTPClient::handleError(error, op, completion);
-        });
-    platform::OperationQueue::mainQueue().addOperation(operation);
-    waitFor(outcome);
+    runClassified(request, outcome);
     EXPECT_EQ(outcome->kind, ResponseKindConnection);
     EXPECT_EQ(outcome->error->code, platform::kURLErrorTimedOut);
     EXPECT_EQ(logLines(), (Lines{"Kind = CONNECTION", "(null), 0"}));

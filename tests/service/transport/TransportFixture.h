@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/NetworkReachabilityManager.h"
+#include "platform/net/OperationQueue.h"
 #include "service/APIHTTPClient.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -82,6 +83,20 @@ protected:
                                              recordInto(outcome));
         waitFor(outcome);
         return outcome;
+    }
+
+    // Runs one request operation of the HTTP client itself, its failure classified as the
+    // transport does it, until its completion has run; the operation is kept for what it holds.
+    static std::shared_ptr<platform::HTTPRequestOperation>
+    runClassified(const platform::URLRequest& request, const std::shared_ptr<Outcome>& outcome) {
+        auto operation = std::make_shared<platform::HTTPRequestOperation>(request);
+        operation->setCompletionBlockWithSuccess(
+            nullptr, [completion = recordInto(outcome)](const auto& op, const auto& error) {
+                APIHTTPClient::handleError(error, op, completion);
+            });
+        platform::OperationQueue::mainQueue().addOperation(operation);
+        waitFor(outcome);
+        return operation;
     }
 
     static void waitForRequests(const LocalHttpServer& server, size_t count) {
