@@ -71,7 +71,6 @@ private:
     struct Track;
 
     const std::vector<Point>& reducedLine(const std::shared_ptr<Polyline>& line, double pixelsPerUnit);
-    void redraw(Layer& layer);
 
     std::map<const MapView*, Layer> m_layers;
     std::map<const Polyline*, std::unique_ptr<Track>> m_tracks;

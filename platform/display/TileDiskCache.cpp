@@ -79,7 +79,7 @@ bool TileDiskCache::openLocked() {
     return true;
 }
 
-void TileDiskCache::rescanLocked(bool holdingFolderLock) {
+void TileDiskCache::rescanLocked() {
     m_byAge.clear();
     m_byName.clear();
     m_size = 0;
@@ -95,7 +95,7 @@ void TileDiskCache::rescanLocked(bool holdingFolderLock) {
     std::vector<std::string> leftOvers;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (holdingFolderLock && isLeftOverWrite(name)) {
+        if (isLeftOverWrite(name)) {
             leftOvers.push_back(name);
             continue;
         }
@@ -152,7 +152,7 @@ void TileDiskCache::store(const std::string& urlTemplate, const TileKey& key, co
     }
     const uint64_t changes = changesIn(*folderLock);
     if (m_changes != changes)
-        rescanLocked(true);
+        rescanLocked();
     // From here on the folder changes: the others read it anew, and so does this cache when what
     // it knows may be wrong.
     setChanges(*folderLock, changes + 1);
@@ -231,7 +231,7 @@ size_t TileDiskCache::size() {
     if (!folderLock)
         return 0;
     // Read anew: files may also have gone without any cache's doing.
-    rescanLocked(true);
+    rescanLocked();
     m_changes = changesIn(*folderLock);
     return m_size;
 }

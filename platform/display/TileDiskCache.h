@@ -53,9 +53,9 @@ private:
 
         friend auto operator<=>(const Kept&, const Kept&) = default;
     };
-    // Reads the folder into the index; with the folder's lock held, the temporary files of writes
-    // that never ended are removed.
-    void rescanLocked(bool holdingFolderLock);
+    // Reads the folder into the index, under the folder's lock; the temporary files of writes that
+    // never ended are removed.
+    void rescanLocked();
     void forgetLocked(const std::string& name);
 
     std::mutex m_mutex;

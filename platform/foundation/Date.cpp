@@ -41,13 +41,13 @@ std::vector<Token> tokenize(const std::string& pattern) {
     return tokens;
 }
 
+} // namespace
+
 int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
-
-} // namespace
 
 Date Date::now() {
     return Date(Clock::current().wallTime());

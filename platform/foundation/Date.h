@@ -42,4 +42,7 @@ private:
     std::string m_dateFormat = "yyyy-MM-dd";
 };
 
+// The number of days of a month (1 to 12) of a year of the Gregorian calendar.
+int daysInMonth(int year, int month);
+
 } // namespace platform
