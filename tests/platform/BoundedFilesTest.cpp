@@ -3,6 +3,7 @@
 #include "platform/foundation/PrivateDirectory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/KeychainItem.h"
+#include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,6 @@ std::string freshDomain() {
             fs::remove_all(entry.path(), error);
     Log::clearCapture();
     return domain;
-}
-
-bool logContains(const std::string& part) {
-    const auto lines = Log::capturedLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 std::vector<std::string> entriesStartingWith(const fs::path& file) {

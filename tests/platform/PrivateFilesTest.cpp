@@ -2,6 +2,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,6 @@ std::string contentsOf(const fs::path& path) {
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-bool logContains(const std::string& part) {
-    const auto lines = Log::capturedLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/QuietFork.h"
+#include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
-}
-
-bool logContains(const std::string& part) {
-    const auto lines = Log::capturedLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/URLHandover.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -36,15 +35,8 @@ struct Started {
 Started runReceiverIn(const fs::path& root, const fs::path& errorPath) {
     std::string executable = UI_URL_RECEIVER;
     char* argv[] = {executable.data(), nullptr};
-    std::vector<std::string> variables = {"VELMORO_DATA_ROOT=" + root.string(),
-                                          "UI_RECEIVER_SAYS_LAUNCHED=1"};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("VELMORO_DATA_ROOT=", 0) != 0)
-            variables.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    ProgramEnvironment environment(
+        {{"VELMORO_DATA_ROOT", root.string()}, {"UI_RECEIVER_SAYS_LAUNCHED", "1"}});
 
     int out[2];
     Started started;
@@ -56,7 +48,7 @@ Started runReceiverIn(const fs::path& root, const fs::path& errorPath) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.envp()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (!spawned) {

@@ -6,6 +6,7 @@
 #include "platform/security/KeychainItem.h"
 #include "platform/ui/URLHandover.h"
 #include "platform/ui/URLListener.h"
+#include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,6 @@ enum class Planted { LinkToDecoyFolder, LinkToNothing, Folder, File };
 std::string contentsOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool logContains(const std::string& part) {
-    const auto lines = Log::capturedLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 // Every entry under the folder, links listed and not followed.

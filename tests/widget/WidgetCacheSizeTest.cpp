@@ -3,6 +3,7 @@
 
 #include "model/Live.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LogContains.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,12 +27,6 @@ std::string liveAnswer(const std::string& street, const std::string& speed) {
            R"("rpm":"2100","odometer":"120000","led":{"z1":"#f00","z3":"#0f0","z4":"#00f","z6":"#fff",)"
            R"("z8":"#000","z14":"#f80","z23":"#888","z28":"#123","z33":"#abc"},"street":")" +
            street + R"(","temp":"21","location":{"lat":"45.81","lon":"15.98"}}})";
-}
-
-bool logContains(const std::string& part) {
-    const auto lines = platform::Log::capturedLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 // What the widget's defaults keep beside their file: the file, its lock and copies moved aside.

@@ -160,6 +160,8 @@ TEST_F(WidgetHosting, theWidgetComesBackWhenItsWindowIsShownAgainOrTheUserTurnsT
         }
         EXPECT_EQ(host->isShown(), c.shown);
         EXPECT_TRUE(showsState(c.appearances > 0 ? kVehicleState : kChooseVehicleState));
+        // A load sent by mistake is in the journal once every request has been answered.
+        ASSERT_TRUE(ui.runUntilAnswered());
         EXPECT_EQ(liveRequestsVehids(), std::vector<std::string>(c.appearances, "1001"));
         finish();
     }
