@@ -64,10 +64,14 @@ void paintDatePicker(PaintContext&, cairo_t* cr, const View& view) {
     }
 }
 
+bool pickerIsTurning(const View& view) {
+    return static_cast<const DatePicker&>(view).isTurning();
+}
+
 } // namespace
 
 ViewPainter datePickerPainter() {
-    return {.paintContent = paintDatePicker};
+    return {.paintContent = paintDatePicker, .isMoving = pickerIsTurning};
 }
 
 } // namespace platform

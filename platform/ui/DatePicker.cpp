@@ -12,7 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kFrameInterval = 1.0 / 60.0;
 // How long a turn by keys, the wheel or a tap takes.
 constexpr double kStepDuration = 0.25;
 // A wheel let go runs on as far as its speed carries it in this time, then rests on the nearest row.
@@ -155,23 +154,8 @@ void DatePicker::runTo(DatePickerColumn column, double row, double duration) {
     w.target = clampPosition(column, row);
     w.start = Clock::current().now();
     w.duration = w.from == w.target ? 0.0 : duration;
+    // The front end keeps frames coming while the wheel turns.
     setNeedsDisplay();
-    scheduleFrame();
-}
-
-void DatePicker::scheduleFrame() {
-    if (m_frameTimer.isPending() || !isTurning())
-        return;
-    std::weak_ptr<View> weak = weak_from_this();
-    m_frameTimer = RunLoop::after(kFrameInterval, [weak] {
-        if (auto self = std::static_pointer_cast<DatePicker>(weak.lock()))
-            self->frame();
-    });
-}
-
-void DatePicker::frame() {
-    setNeedsDisplay();
-    scheduleFrame();
 }
 
 void DatePicker::commit() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/TargetAction.h"
 #include "platform/ui/View.h"
 
@@ -97,8 +96,6 @@ private:
     // the day wheel goes there too. Tells the handler when the day changed.
     void commit();
     void placeWheelsAtDate();
-    void scheduleFrame();
-    void frame();
 
     Date m_date;
     std::array<Wheel, 3> m_wheels;
@@ -106,7 +103,6 @@ private:
     std::optional<DatePickerColumn> m_panColumn;
     std::function<void(const Date&)> m_changed;
     bool m_wired = false;
-    DelayedCall m_frameTimer;
 };
 
 } // namespace platform

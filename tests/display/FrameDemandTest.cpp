@@ -1,6 +1,7 @@
 // When the front end must keep painting frames: only for movement that can be seen.
 #include "tests/display/PaintFixture.h"
 
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/MapView.h"
 
 using namespace platform;
@@ -42,4 +43,19 @@ TEST_F(PaintTest, onlyMovementThatCanBeSeenKeepsFramesComing) {
     EXPECT_FALSE(isAnimating(*window));
     sideMap->setRegion({{51.0, 11.0}, {0.1, 0.1}}, true);
     EXPECT_TRUE(isAnimating(*window));
+}
+
+// A date picker's wheel turning to its row keeps frames coming until it rests there.
+TEST_F(PaintTest, aTurningDatePickerKeepsFramesComingUntilItRests) {
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 480));
+    auto picker = std::make_shared<DatePicker>(Rect(0, 264, 320, 216));
+    root->addSubview(picker);
+    auto window = showView(root);
+    EXPECT_FALSE(isAnimating(*window));
+
+    picker->turnColumn(DatePickerColumn::Day, -1);
+    EXPECT_TRUE(isAnimating(*window));
+    ui.advance(2.0);
+    EXPECT_FALSE(picker->isTurning());
+    EXPECT_FALSE(isAnimating(*window));
 }
