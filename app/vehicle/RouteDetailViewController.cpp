@@ -133,13 +133,11 @@ void RouteDetailViewController::answerArrived(const std::string& day,
     if (auto running = m_running.find(day); running != m_running.end() && --running->second <= 0)
         m_running.erase(running);
     const bool chosen = m_date == day;
-    const bool stillLoading = chosen && m_running.count(day) > 0;
-    if (m_items) {
-        if (!chosen) {
-            // An answer for a day no longer chosen (none is while the app is in the background)
-            // ends the loading row; the entries held stay.
-            m_items->onError();
-        } else if (kind == ResponseKindOK && answer) {
+    const bool stillLoading = m_running.count(day) > 0;
+    // An answer for a day no longer chosen (none is while the app is in the background) changes
+    // nothing: the loading row of the chosen day waits for that day's own answer.
+    if (m_items && chosen) {
+        if (kind == ResponseKindOK && answer) {
             // The first good answer for the day fills the list; a later one would repeat it.
             if (!m_filled)
                 m_items->nextResult(*answer);

@@ -4,6 +4,7 @@
 
 #include "app/vehicle/RouteDetailViewController.h"
 #include "app/vehicle/VehicleRouteTableViewCell.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/ui/Label.h"
 
 using namespace platform;
@@ -65,6 +66,24 @@ protected:
         return expected;
     }
     static std::vector<std::vector<std::string>> loadingOnly() { return {{"loading"}}; }
+
+    // The next request for the route is held until released, and then fails with the status.
+    int64_t holdAndFailNext(int status) {
+        fleet::Fault failing;
+        failing.path = "/route";
+        failing.status = status;
+        failing.delayMs = 600000;
+        return service->faults().add(failing);
+    }
+    // Runs the main loop until the answers released so far have reached the tab, while this many
+    // of its requests are still held.
+    ::testing::AssertionResult waitUntilRunning(size_t count) {
+        if (!ui.runUntil([&] { return RequestsInFlight::count() == count; }))
+            return ::testing::AssertionFailure()
+                   << RequestsInFlight::count() << " requests running, not " << count;
+        ui.runUntilIdle();
+        return ::testing::AssertionSuccess();
+    }
 
     // Notifies the day and waits for its answer.
     void show(const std::string& day) {
@@ -150,24 +169,30 @@ TEST_F(RouteTab, aFailureLeavesNoRowsAndTheNextDayLoads) {
 }
 
 // The same day notified again while its request runs: the list goes back to the loading row and
-// nothing more is sent; the running request's answer fills the list. An older day's answer ends
-// the loading row first, so that going back to it shows.
+// nothing more is sent; the running request's answer fills the list. The day's first request
+// filled the list already, so that going back shows; the other day's answer changes nothing.
 TEST_F(RouteTab, theSameDayNotifiedAgainInFlightGoesBackToLoadingAndSendsNothing) {
     const auto days = busyDays(2);
-    const auto older = holdNext("/route");
-    postDate(days[1]);
-    ASSERT_TRUE(waitUntilHeld(1));
-    const auto held = holdNext("/route");
+    const auto firstX = holdNext("/route");
     postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(1));
+    const auto y = holdNext("/route");
+    postDate(days[1]);
     ASSERT_TRUE(waitUntilHeld(2));
-    release(older);
-    ASSERT_TRUE(ui.runUntil([&] { return rowCount(table) == 0; }));
+    const auto secondX = holdNext("/route");
+    postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(3));
+    release(firstX);
+    ASSERT_TRUE(ui.runUntil([&] { return rows() == serviceRows(days[0]); }));
 
     postDate(days[0]);
     EXPECT_EQ(rows(), loadingOnly());
-    release(held);
+    release(y);
+    ASSERT_TRUE(waitUntilRunning(1));
+    EXPECT_EQ(rows(), loadingOnly());
+    release(secondX);
     ASSERT_TRUE(waitForAnswers(tab));
-    EXPECT_EQ(requests("/route").size(), 2u);
+    EXPECT_EQ(requests("/route").size(), 3u);
     EXPECT_EQ(rows(), serviceRows(days[0]));
 }
 
@@ -182,11 +207,7 @@ TEST_F(RouteTab, aGoodAnswerForTheChosenDayStaysWhenALaterRequestForItFails) {
     const auto y = holdNext("/route");
     postDate(days[1]);
     ASSERT_TRUE(waitUntilHeld(2));
-    fleet::Fault failing;
-    failing.path = "/route";
-    failing.status = 500;
-    failing.delayMs = 600000;
-    const auto secondX = service->faults().add(failing);
+    const auto secondX = holdAndFailNext(500);
     postDate(days[0]);
     ASSERT_TRUE(waitUntilHeld(3));
 
@@ -202,27 +223,63 @@ TEST_F(RouteTab, aGoodAnswerForTheChosenDayStaysWhenALaterRequestForItFails) {
     EXPECT_FALSE(tab->isLoading());
 }
 
-// The new day goes out at once; the old day's answer, arriving first, ends the loading row and
-// is not shown; the new day's answer fills the list.
-TEST_F(RouteTab, aNewDayInFlightIsRequestedAtOnceAndTheOldAnswerNeverShows) {
+// Day X, then Y, then X again: the first request for X fails while the later one still runs, so
+// the loading row stays until the later answer fills the list.
+TEST_F(RouteTab, aFailureForTheChosenDayKeepsLoadingWhileALaterRequestForItRuns) {
     const auto days = busyDays(2);
-    const auto oldDay = holdNext("/route");
+    const auto firstX = holdAndFailNext(500);
     postDate(days[0]);
     ASSERT_TRUE(waitUntilHeld(1));
-    const auto newDay = holdNext("/route");
+    const auto y = holdNext("/route");
     postDate(days[1]);
     ASSERT_TRUE(waitUntilHeld(2));
-    EXPECT_EQ(rows(), loadingOnly());
+    const auto secondX = holdNext("/route");
+    postDate(days[0]);
+    ASSERT_TRUE(waitUntilHeld(3));
 
-    release(oldDay);
-    ASSERT_TRUE(ui.runUntil([&] { return rowCount(table) == 0; }));
-    release(newDay);
+    release(firstX);
+    ASSERT_TRUE(waitUntilRunning(2));
+    EXPECT_EQ(ui.toasts().size(), 1u);
+    EXPECT_EQ(rows(), loadingOnly());
+    EXPECT_TRUE(tab->isLoading());
+    release(secondX);
+    ASSERT_TRUE(ui.runUntil([&] { return rows() == serviceRows(days[0]); }));
+    EXPECT_FALSE(tab->isLoading());
+    release(y);
     ASSERT_TRUE(waitForAnswers(tab));
-    const auto sent = requests("/route");
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].query.at("date"), days[0]);
-    EXPECT_EQ(sent[1].query.at("date"), days[1]);
-    EXPECT_EQ(rows(), serviceRows(days[1]));
+    EXPECT_EQ(requests("/route").size(), 3u);
+    EXPECT_EQ(rows(), serviceRows(days[0]));
+}
+
+// The new day goes out at once; the old day's answer, good or failing, changes nothing on screen:
+// the loading row stays until the new day's answer fills the list.
+TEST_F(RouteTab, aNewDayInFlightIsRequestedAtOnceAndTheOldAnswerChangesNothing) {
+    const auto days = busyDays(2);
+    for (const bool oldFails : {false, true}) {
+        SCOPED_TRACE(oldFails ? "the old day's request fails" : "the old day's answer is good");
+        const size_t before = requests("/route").size();
+        const auto oldDay = oldFails ? holdAndFailNext(503) : holdNext("/route");
+        postDate(days[0]);
+        ASSERT_TRUE(waitUntilHeld(1));
+        const auto newDay = holdNext("/route");
+        postDate(days[1]);
+        ASSERT_TRUE(waitUntilHeld(2));
+        EXPECT_EQ(rows(), loadingOnly());
+
+        release(oldDay);
+        ASSERT_TRUE(waitUntilRunning(1));
+        EXPECT_EQ(rows(), loadingOnly());
+        EXPECT_TRUE(tab->isLoading());
+        release(newDay);
+        ASSERT_TRUE(waitForAnswers(tab));
+        const auto sent = requests("/route");
+        ASSERT_EQ(sent.size(), before + 2);
+        EXPECT_EQ(sent[before].query.at("date"), days[0]);
+        EXPECT_EQ(sent[before + 1].query.at("date"), days[1]);
+        EXPECT_EQ(rows(), serviceRows(days[1]));
+        EXPECT_FALSE(tab->isLoading());
+        EXPECT_EQ(ui.toasts().size(), oldFails ? 1u : 0u);
+    }
 }
 
 // A day asked for, another, then the first again while its first request still runs: two
