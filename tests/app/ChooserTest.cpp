@@ -159,6 +159,7 @@ TEST_F(Chooser, aPageThatAddsNoVehicleEndsPaging) {
     const Case cases[] = {
         {"empty pages with more to come", vehiclesBody(0, 0, kFleetSize), {"0"}, 0},
         {"the same page again and again", vehiclesBody(0, 3, 5), {"0", "3"}, 3},
+        {"one vehicle twice within a page", vehiclesBodyOf({0, 1, 0}, 3), {"0", "2"}, 2},
         {"more vehicles than the total", vehiclesBody(0, 3, 2), {"0"}, 3},
     };
     for (const auto& c : cases) {

@@ -107,6 +107,15 @@ std::string SignedInTest::vehiclesBody(size_t first, size_t count, int64_t total
     return fleet::FleetAnswers::vehicles(page, total);
 }
 
+std::string SignedInTest::vehiclesBodyOf(const std::vector<size_t>& places, int64_t total) const {
+    std::vector<const fleet::FleetVehicle*> page;
+    const auto& vehicles = service->fleet().vehicles();
+    for (const size_t place : places)
+        if (place < vehicles.size())
+            page.push_back(&vehicles[place]);
+    return fleet::FleetAnswers::vehicles(page, total);
+}
+
 void SignedInTest::coverAndUncover(const std::shared_ptr<NavigationController>& navigation) {
     ASSERT_TRUE(navigation);
     navigation->pushViewController(std::make_shared<ViewController>(), false);

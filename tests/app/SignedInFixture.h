@@ -50,6 +50,9 @@ protected:
     void answerNextWith(const std::string& path, const std::string& body, bool held = false);
     // A "/vehicles" answer with the fleet's vehicles from `first` on and the total given.
     std::string vehiclesBody(size_t first, size_t count, int64_t total) const;
+    // A "/vehicles" answer with the fleet's vehicles at these places, in this order (a place may
+    // come twice), and the total given.
+    std::string vehiclesBodyOf(const std::vector<size_t>& places, int64_t total) const;
     // A screen pushed over the front stack and popped again, so the screen below comes into view anew.
     void coverAndUncover(const std::shared_ptr<platform::NavigationController>& navigation);
 

@@ -138,6 +138,8 @@ TEST_F(VehicleList, answersAndFailuresShapeTheRows) {
         {"an empty page with more to come", vehiclesBody(0, 0, kFleetSize), {}, false, true, {"0"}, 0},
         // A page of vehicles held already adds nothing: no vehicle shows twice.
         {"the same page again with more to come", vehiclesBody(0, 3, 5), {}, false, true, {"0", "3"}, 3},
+        // Nor does a vehicle listed twice within one page.
+        {"one vehicle twice within a page", vehiclesBodyOf({0, 1, 0}, 3), {}, false, true, {"0", "2"}, 2},
         {"a failed first page", {}, 500, false, false, {"0"}, 0},
         {"a dropped connection", {}, {}, true, false, {"0"}, 0},
     };
