@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -72,15 +73,17 @@ TEST_F(MapTileMemory, aServerOfTileBombsLeavesTheAppSmallAndGoodTilesStillShow) 
     using namespace tilepictures;
     // A picture of 16000 pixels square (a gigabyte decoded) in a few tens of kilobytes; one of
     // 4096 pixels square; a tile of the size trailed by megabytes of nothing; a picture four times
-    // the size of a plain tile.
-    const std::string bombs[] = {black(16000, 16000), black(4096, 4096),
-                                 black(256, 256) + std::string(size_t(3) << 19, '\0'), black(1024, 1024)};
+    // the size of a plain tile; pictures as wide as a tile or narrower but a million pixels tall
+    // (a gigabyte and half of one decoded), so that the height decides as well as the width.
+    const std::string bombs[] = {
+        black(16000, 16000), black(4096, 4096),   black(256, 256) + std::string(size_t(3) << 19, '\0'),
+        black(1024, 1024),   black(256, 1000000), black(128, 1000000)};
     LocalHttpServer hostile;
     hostile.setDefaultHandler([&bombs](const LocalHttpServer::Request& request) {
         // "/{z}/{x}/{y}.png": each tile its kind of bomb.
         int z = 0, x = 0, y = 0;
         std::sscanf(request.path.c_str(), "/%d/%d/%d.png", &z, &x, &y);
-        return LocalHttpServer::Response::text(bombs[(x + y) % 4], "image/png");
+        return LocalHttpServer::Response::text(bombs[size_t(x + y) % std::size(bombs)], "image/png");
     });
     fleet::FleetSettings settings;
     settings.port = 0;
