@@ -581,13 +581,15 @@ TEST_F(PaintTest, aMovingMapShowsItsTrackAsAStrokeOfEveryPointWould) {
         const auto renderer = map->rendererForOverlay(line);
         Painter direct;
 
-        // Pans by a part of a pixel and by whole points (a drag), the wheel's zoom in and out, and a
-        // pan beyond the kept margin.
+        // Pans by a part of a pixel and by whole points (a drag), the wheel's zoom in and out, a
+        // pan beyond the kept margin and back, then beyond it across one edge alone and back, in
+        // each direction: every edge of the kept line decides alone whether it still covers the
+        // map, also on a pan back that brings in line the map showed before.
         const auto panBy = [&](double dx, double dy) {
             const Point centre{map->bounds().midX() + dx, map->bounds().midY() + dy};
             map->setCenterCoordinate(map->projection().coordinateForPoint(centre), false);
         };
-        const std::function<void()> moves[] = {
+        std::vector<std::function<void()>> moves = {
             [] {},
             [&] { panBy(1.37, -0.61); },
             [&] { panBy(3.0, 2.0); },
@@ -602,7 +604,13 @@ TEST_F(PaintTest, aMovingMapShowsItsTrackAsAStrokeOfEveryPointWould) {
                 map->zoomBy(0.8, {150.0, 200.0});
             },
             [&] { panBy(130.0, -90.0); },
+            [&] { panBy(-130.0, 90.0); },
         };
+        for (const Point out :
+             {Point{100.0, 0.0}, Point{-100.0, 0.0}, Point{0.0, 100.0}, Point{0.0, -100.0}}) {
+            moves.push_back([&panBy, out] { panBy(out.x, out.y); });
+            moves.push_back([&panBy, out] { panBy(-out.x, -out.y); });
+        }
         // Stroking every point of a long track is slow: it is checked still, panned and zoomed.
         const bool slowReference = c.points > 10000;
         int step = 0;
