@@ -172,6 +172,10 @@ std::optional<unsigned> listenBacklog(int port) {
 }
 
 const std::string kTileRequest = "GET /tiles/0/0/0.png HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+// A sign-in's head without its length, and its body of 33 bytes.
+const std::string kSignIn = "POST /token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+const std::string kSignInBody = "password=demo&uid=U&username=demo";
 
 } // namespace
 
@@ -276,20 +280,132 @@ TEST_F(FleetConnections, aSlowSenderIsCutOffAtTheDeadlineHoweverOftenItSends) {
     auto s = patient();
     s.headerDeadline = 300ms;
     startServer(s);
+    struct Case {
+        const char* name;
+        std::string start;
+    };
+    // The head never ends, or the body never comes whole.
+    const Case cases[] = {
+        {"head", kTileRequest + "X-Slow: "},
+        {"body", kSignIn + "Content-Length: 1000\r\n\r\npassword="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(c.start));
+        // A byte every 20 ms, far more often than the deadline, for up to 10 s.
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (!connection.heardFrom() && std::chrono::steady_clock::now() < giveUp) {
+            if (!connection.send("a"))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        const auto answer = connection.answer(1s);
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request timeout");
+        EXPECT_TRUE(closes(answer));
+        EXPECT_TRUE(connection.endsWithin());
+    }
+}
+
+TEST_F(FleetConnections, requestsThatCannotBeFramedAreRefusedAtOnceAndTheirConnectionsEnd) {
+    // A minute to come in whole: an answer only at the deadline is no answer here.
+    startServer(patient());
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const std::string length = "Content-Length: 33\r\n";
+    const Case cases[] = {
+        {"a negative length", kSignIn + "Content-Length: -1\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"a length beyond 64 bits", kSignIn + "Content-Length: 99999999999999999999999\r\n\r\n",
+         "413 Payload too large"},
+        {"a length over the body cap", kSignIn + "Content-Length: 2000000\r\n\r\n", "413 Payload too large"},
+        {"a length with letters", kSignIn + "Content-Length: 12abc\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"a length with a sign", kSignIn + "Content-Length: +33\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"two lengths that differ", kSignIn + length + "Content-Length: 34\r\n\r\n" + kSignInBody + "&",
+         "400 Bad request"},
+        {"a length and a coding", kSignIn + length + "Transfer-Encoding: chunked\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a coding without chunked", kSignIn + "Transfer-Encoding: gzip\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"another coding before chunked", kSignIn + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         "501 Not implemented"},
+        {"a line without a colon", kSignIn + "X-No-Colon\r\n" + length + "\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a space before the colon", kSignIn + "Content-Length : 33\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a folded line", kSignIn + "X-A: 1\r\n 2\r\n" + length + "\r\n" + kSignInBody, "400 Bad request"},
+        {"a malformed chunk", kSignIn + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a request line of two words", "GET /tiles/0/0/0.png\r\nHost: 127.0.0.1\r\n\r\n", "400 Bad request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(c.request));
+        const auto answer = connection.answer();
+        EXPECT_EQ(statusLine(answer), std::string("HTTP/1.1 ") + c.status);
+        EXPECT_TRUE(closes(answer));
+        EXPECT_TRUE(connection.endsWithin());
+    }
+}
+
+TEST_F(FleetConnections, bodiesFramedAsClientsFrameThemAreReadToTheirEnd) {
+    startServer(patient());
+    struct Case {
+        const char* name;
+        std::string request;
+        // What the first answer holds.
+        const char* mark;
+    };
+    const std::string requestLike = "GET /nowhere HTTP/1.1\r\nHost: 1\r\n\r\n";
+    const Case cases[] = {
+        {"a length", kSignIn + "Content-Length: 33\r\n\r\n" + kSignInBody, "access_token"},
+        {"a length in lower case, spaced", kSignIn + "content-length:  33 \r\n\r\n" + kSignInBody,
+         "access_token"},
+        {"the same length twice", kSignIn + "Content-Length: 33\r\nContent-Length: 33\r\n\r\n" + kSignInBody,
+         "access_token"},
+        {"chunks",
+         kSignIn + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + kSignInBody.substr(0, 16) + "\r\n11;x=y\r\n" +
+             kSignInBody.substr(16) + "\r\n0\r\n\r\n",
+         "access_token"},
+        // A body that reads like a request: taken for one, it would be answered 404.
+        {"a body to a GET",
+         kTileRequest + "Content-Length: " + std::to_string(requestLike.size()) + "\r\n\r\n" + requestLike,
+         "image/png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        // The next request comes with it, on the same connection.
+        ASSERT_TRUE(connection.send(c.request + kTileRequest + "\r\n"));
+        const auto first = connection.answer();
+        ASSERT_EQ(statusLine(first), "HTTP/1.1 200 OK");
+        EXPECT_NE(first->find(c.mark), std::string::npos);
+        EXPECT_FALSE(closes(first));
+        const auto second = connection.answer();
+        ASSERT_EQ(statusLine(second), "HTTP/1.1 200 OK");
+        EXPECT_NE(second->find("image/png"), std::string::npos);
+    }
+}
+
+TEST_F(FleetConnections, aClientThatWaitsToSendItsBodyIsToldToGoOnOnce) {
+    startServer(patient());
     RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
-    ASSERT_TRUE(connection.send(kTileRequest + "X-Slow: "));
-    // A byte every 20 ms, far more often than the deadline, for up to 10 s; the head never ends.
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (!connection.heardFrom() && std::chrono::steady_clock::now() < giveUp) {
-        if (!connection.send("a"))
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
-    const auto answer = connection.answer(1s);
-    EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request timeout");
-    EXPECT_TRUE(closes(answer));
-    EXPECT_TRUE(connection.endsWithin());
+    ASSERT_TRUE(connection.send(kSignIn + "Content-Length: 33\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(statusLine(connection.answer()), "HTTP/1.1 100 Continue");
+    ASSERT_TRUE(connection.send(kSignInBody + kTileRequest + "\r\n"));
+    const auto signedIn = connection.answer();
+    ASSERT_EQ(statusLine(signedIn), "HTTP/1.1 200 OK");
+    EXPECT_NE(signedIn->find("access_token"), std::string::npos);
+    const auto tile = connection.answer();
+    ASSERT_EQ(statusLine(tile), "HTTP/1.1 200 OK");
+    EXPECT_NE(tile->find("image/png"), std::string::npos);
 }
 
 TEST_F(FleetConnections, anIdleKeptAliveConnectionIsClosedAfterTheIdleWait) {
@@ -365,6 +481,33 @@ TEST_F(FleetConnections, idleAndSlowClientsLeaveTheWorkersToOthers) {
     }
     for (const auto& connection : hostile)
         EXPECT_FALSE(connection->heardFrom());
+}
+
+TEST_F(FleetConnections, slowBodiesLeaveTheWorkersToOthers) {
+    auto s = patient();
+    s.threads = 2;
+    startServer(s);
+    // Whole heads, the first bytes of their bodies, then silence: more of them than workers.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 4; ++i) {
+        auto connection = std::make_unique<RawConnection>(m_server->port());
+        ASSERT_TRUE(connection->send(kSignIn + "Content-Length: 33\r\n\r\n" + kSignInBody.substr(0, 4)));
+        slow.push_back(std::move(connection));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RawConnection newcomer(m_server->port());
+        ASSERT_TRUE(newcomer.send(kTileRequest + "\r\n"));
+        EXPECT_EQ(statusLine(newcomer.answer()), "HTTP/1.1 200 OK");
+    }
+    // Their bodies, once whole, are served.
+    for (const auto& connection : slow) {
+        EXPECT_FALSE(connection->heardFrom());
+        ASSERT_TRUE(connection->send(kSignInBody.substr(4)));
+        const auto answer = connection->answer();
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_NE(answer->find("access_token"), std::string::npos);
+    }
 }
 
 TEST_F(FleetConnections, theListenerQueuesAsManyConnectionsAsItIsToldTo) {
