@@ -30,6 +30,8 @@ constexpr std::chrono::milliseconds kLinger{1000};
 // A pause in accepting when the process has no descriptor left, instead of spinning on the listener.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr size_t kReadChunk = 16384;
+// What of each unfinished body is read whatever the others hold, so that small bodies never wait.
+constexpr size_t kBodyAllowance = 65536;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 } // namespace
@@ -57,6 +59,9 @@ struct ConnectionFront::Connection {
     std::optional<ChunkedBody> chunked;
     // While a worker serves the request: the bytes that came after it.
     std::string following;
+    // What its body holds past its free part, and whether it is not read for now.
+    size_t held = 0;
+    bool paused = false;
     // When the current request started (for the deadline that covers its head and body).
     Clock::time_point requestStarted;
     Clock::time_point deadline;
@@ -289,6 +294,7 @@ void ConnectionFront::gather(const std::shared_ptr<Connection>& connection) {
         switch (
             connection->chunked->scan(std::string_view(connection->request).substr(connection->headLength))) {
         case ChunkedBody::State::Incomplete:
+            makeRoom(connection);
             return;
         case ChunkedBody::State::Malformed:
             refuse(connection, 400);
@@ -301,6 +307,7 @@ void ConnectionFront::gather(const std::shared_ptr<Connection>& connection) {
             break;
         }
     } else if (connection->request.size() < connection->requestLength) {
+        makeRoom(connection);
         return;
     }
     connection->following = connection->request.substr(connection->requestLength);
@@ -308,7 +315,62 @@ void ConnectionFront::gather(const std::shared_ptr<Connection>& connection) {
     dispatch(connection);
 }
 
+size_t ConnectionFront::roomFor(const Connection& connection) const {
+    // A chunked body may grow to the cap.
+    const size_t body = connection.chunked ? static_cast<size_t>(m_limits.bodyBytes)
+                                           : connection.requestLength - connection.headLength;
+    return body > kBodyAllowance ? body - kBodyAllowance : 1;
+}
+
+bool ConnectionFront::fits(size_t room) const {
+    // One body at a time has room even beyond the budget.
+    return m_bodiesHeld == 0 || m_bodiesHeld + room <= m_limits.bodiesHeld;
+}
+
+void ConnectionFront::makeRoom(const std::shared_ptr<Connection>& connection) {
+    if (connection->held > 0 || connection->paused ||
+        connection->request.size() - connection->headLength <= kBodyAllowance)
+        return;
+    const size_t room = roomFor(*connection);
+    // In turn: none goes before one that waits.
+    if (!m_waitingForRoom.empty() || !fits(room)) {
+        listenTo(*connection, false);
+        m_waitingForRoom.push_back(connection);
+        return;
+    }
+    m_bodiesHeld += room;
+    connection->held = room;
+}
+
+void ConnectionFront::release(Connection& connection) {
+    if (connection.paused)
+        listenTo(connection, true);
+    m_bodiesHeld -= connection.held;
+    connection.held = 0;
+    while (!m_waitingForRoom.empty()) {
+        const auto waiting = m_waitingForRoom.front().lock();
+        if (waiting && waiting->paused) {
+            const size_t room = roomFor(*waiting);
+            if (!fits(room))
+                break;
+            m_bodiesHeld += room;
+            waiting->held = room;
+            listenTo(*waiting, true);
+        }
+        m_waitingForRoom.pop_front();
+    }
+}
+
+void ConnectionFront::listenTo(Connection& connection, bool reading) {
+    epoll_event event{};
+    event.events = reading ? static_cast<uint32_t>(EPOLLIN) : 0u;
+    event.data.fd = connection.fd;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, connection.fd, &event);
+    connection.paused = !reading;
+}
+
 void ConnectionFront::dispatch(const std::shared_ptr<Connection>& connection) {
+    release(*connection);
     ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, connection->fd, nullptr);
     m_connections.erase(connection->fd);
     m_workers->enqueue([this, connection] { serve(connection); });
@@ -364,6 +426,7 @@ void ConnectionFront::refuse(const std::shared_ptr<Connection>& connection, int 
     const std::string answer = m_refusal(status);
     [[maybe_unused]] const auto sent = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     ::shutdown(connection->fd, SHUT_WR);
+    release(*connection);
     connection->phase = Connection::Phase::Closing;
     connection->head.take();
     connection->request.clear();
@@ -403,6 +466,8 @@ int ConnectionFront::waitMilliseconds(Clock::time_point now) const {
 }
 
 void ConnectionFront::end(int fd) {
+    if (const auto found = m_connections.find(fd); found != m_connections.end())
+        release(*found->second);
     ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
     m_connections.erase(fd);
     ::close(fd);

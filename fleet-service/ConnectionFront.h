@@ -3,6 +3,7 @@
 #include "fleet-service/HeadReader.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ struct ConnectionLimits {
     size_t headLines = 100;
     // Bytes of a request's body; a head that announces more is refused.
     uint64_t bodyBytes = 1 << 20;
+    // Bytes that unfinished bodies may hold for all connections together, beyond a small part of each
+    // that is always read: a larger body has room made for it whole before more of it is read, or
+    // waits in the kernel's buffers, in turn, until others are served.
+    size_t bodiesHeld = 32 << 20;
     size_t requestsPerConnection = 100;
     std::chrono::milliseconds writeTimeout{5000};
     // Requests served at once.
@@ -74,6 +79,11 @@ private:
     void advance(const std::shared_ptr<Connection>& connection, HeadReader::State state);
     void frame(const std::shared_ptr<Connection>& connection);
     void gather(const std::shared_ptr<Connection>& connection);
+    size_t roomFor(const Connection& connection) const;
+    bool fits(size_t room) const;
+    void makeRoom(const std::shared_ptr<Connection>& connection);
+    void release(Connection& connection);
+    void listenTo(Connection& connection, bool reading);
     void dispatch(const std::shared_ptr<Connection>& connection);
     void serve(const std::shared_ptr<Connection>& connection);
     void handBack(const std::shared_ptr<Connection>& connection);
@@ -95,6 +105,10 @@ private:
     std::chrono::steady_clock::time_point m_acceptResumes;
     // Read and written on the front's thread only.
     std::unordered_map<int, std::shared_ptr<Connection>> m_connections;
+    // The room made for unfinished bodies past their free part, and the connections that wait for
+    // room, oldest first.
+    size_t m_bodiesHeld = 0;
+    std::deque<std::weak_ptr<Connection>> m_waitingForRoom;
     std::unique_ptr<httplib::ThreadPool> m_workers;
     std::thread m_thread;
     std::mutex m_mutex;

@@ -1,5 +1,7 @@
 #include "FleetServiceFixture.h"
 
+#include "fleet-service/ConnectionFront.h"
+#include "fleet-service/ConnectionStream.h"
 #include "fleet-service/HeadReader.h"
 
 #include <arpa/inet.h>
@@ -529,4 +531,66 @@ TEST_F(FleetConnections, theListenerQueuesAsManyConnectionsAsItIsToldTo) {
         }
         EXPECT_EQ(*reported, std::min(static_cast<unsigned>(backlog), machineLimit));
     }
+}
+
+TEST(FleetConnectionFront, largeBodiesWaitInTurnForRoomWhileSmallOnesGoOn) {
+    fleet::ConnectionLimits limits;
+    limits.threads = 2;
+    limits.idleWait = 60s;
+    limits.headDeadline = 60s;
+    // Room for one body of 200 KiB beyond the part of each that is always read, not for two.
+    limits.bodiesHeld = 200 << 10;
+    // Answers with the number of bytes the request held.
+    fleet::ConnectionFront front(
+        limits,
+        [](fleet::ConnectionStream& stream, bool) {
+            char buffer[65536];
+            size_t total = 0;
+            ssize_t n;
+            while ((n = stream.read(buffer, sizeof buffer)) > 0)
+                total += static_cast<size_t>(n);
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nX-Bytes: " + std::to_string(total) + "\r\nContent-Length: 0\r\n\r\n";
+            return stream.write(answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        },
+        [](int status) {
+            return "HTTP/1.1 " + std::to_string(status) + " Refused\r\nContent-Length: 0\r\n\r\n";
+        });
+    std::string error;
+    ASSERT_TRUE(front.start("127.0.0.1", 0, error)) << error;
+
+    const size_t large = 300 << 10;
+    const std::string head =
+        "POST /upload HTTP/1.1\r\nHost: 1\r\nContent-Length: " + std::to_string(large) + "\r\n\r\n";
+    const auto bytesOf = [](const std::optional<std::string>& answer) {
+        const size_t at = answer ? answer->find("X-Bytes: ") : std::string::npos;
+        return at == std::string::npos ? 0 : std::stoul(answer->substr(at + 9));
+    };
+    // The first large body has room; the second waits for it.
+    RawConnection first(front.port());
+    RawConnection second(front.port());
+    ASSERT_TRUE(first.send(head + std::string(large / 2, 'a')));
+    ASSERT_TRUE(second.send(head + std::string(large / 2, 'b')));
+    // A small body is read and served meanwhile, also when it comes in parts: a request on a newer
+    // connection is answered only after the first part was read.
+    RawConnection small(front.port());
+    ASSERT_TRUE(small.send("POST /small HTTP/1.1\r\nHost: 1\r\nContent-Length: 1000\r\n\r\n" +
+                           std::string(500, 'c')));
+    RawConnection newer(front.port());
+    ASSERT_TRUE(newer.send("GET / HTTP/1.1\r\nHost: 1\r\n\r\n"));
+    EXPECT_EQ(statusLine(newer.answer()), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(small.send(std::string(500, 'c')));
+    const auto smallAnswer = small.answer();
+    EXPECT_EQ(statusLine(smallAnswer), "HTTP/1.1 200 OK");
+    EXPECT_GT(bytesOf(smallAnswer), 1000u);
+    // Both large bodies, once whole, are served whole: the second once the first no longer holds its
+    // room, as its sender may wait for the service to read before it can send the rest.
+    ASSERT_TRUE(first.send(std::string(large - large / 2, 'a')));
+    ASSERT_TRUE(second.send(std::string(large - large / 2, 'b')));
+    for (RawConnection* connection : {&first, &second}) {
+        const auto answer = connection->answer();
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_EQ(bytesOf(answer), head.size() + large);
+    }
+    front.stop();
 }
