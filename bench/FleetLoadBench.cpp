@@ -1,12 +1,14 @@
 // Load on the fleet service, run by hand: a fleet-service process on a loopback port of its own, many
 // clients polling "/live" twice a second on kept-alive connections, and alongside them hostile ones:
 // connections that sit idle after one answer, connections that send their head one byte every 2 s,
-// and, after the polling, clients that send a huge head. Reports the polling clients' latencies,
-// the clients that never got an answer, and the service's resident memory before and after (with
-// its request journal emptied).
+// connections that send a whole head announcing a 1,000-byte body and then the body one byte every
+// 2 s, and, after the polling, clients that send a huge head. Meanwhile a prober asks on a fresh
+// connection twice a second and counts the requests not answered within 3 s. Reports the polling
+// clients' latencies, the clients that never got an answer, and the service's resident memory
+// before and after (with its request journal emptied).
 //
-//   bench_fleet_load [--pollers N] [--seconds N] [--idle N] [--slow N] [--steady N] [--floods N]
-//                    [--flood-mb N] [--service PATH]
+//   bench_fleet_load [--pollers N] [--seconds N] [--idle N] [--slow N] [--slow-bodies N] [--steady N]
+//                    [--floods N] [--flood-mb N] [--service PATH]
 //
 // --steady adds connections that ask every 0.9 s. --service runs another build of the executable.
 // Bounded: the polling runs the given seconds (at most 120); a request still unanswered a second
@@ -48,6 +50,7 @@ struct Options {
     int seconds = 20;
     int idle = 16;
     int slow = 16;
+    int slowBodies = 0;
     int floods = 8;
     int floodMegabytes = 100;
     int steady = 0;
@@ -75,6 +78,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.idle = std::min(value, 500);
         else if (name == "--slow")
             options.slow = std::min(value, 500);
+        else if (name == "--slow-bodies")
+            options.slowBodies = std::min(value, 500);
         else if (name == "--steady")
             options.steady = std::min(value, 500);
         else if (name == "--floods")
@@ -308,6 +313,57 @@ void trickler(int port, Clock::time_point end) {
     }
 }
 
+// Sends a login's whole head announcing a body of 1,000 bytes, then the body one byte every 2 s;
+// starts again when the service closes the connection.
+void bodyTrickler(int port, Clock::time_point end) {
+    const std::string body = "username=demo&password=demo&uid=" + std::string(1000 - 33, 'u');
+    const std::string head = "POST /token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    while (Clock::now() < end) {
+        const int fd = connectTo(port);
+        if (fd < 0)
+            return;
+        if (sendAll(fd, head)) {
+            for (size_t i = 0; i < body.size() && Clock::now() < end; ++i) {
+                if (!sendAll(fd, std::string(1, body[i])))
+                    break;
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 2000) > 0)
+                    break; // an answer or the end of the connection
+            }
+        }
+        close(fd);
+    }
+}
+
+struct ProbeResult {
+    int asked = 0;
+    int unanswered = 0;
+};
+
+// Asks on a fresh connection twice a second; an answer later than 3 s counts as none.
+void prober(int port, const std::string& token, Clock::time_point end, ProbeResult& result) {
+    const std::string request = "GET /live?vehid=1001 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                token + "\r\nConnection: close\r\n\r\n";
+    auto next = Clock::now();
+    while (next < end) {
+        std::this_thread::sleep_until(next);
+        next += 500ms;
+        ++result.asked;
+        const int fd = connectTo(port);
+        bool closing = false;
+        std::optional<int> status;
+        if (fd >= 0 && sendAll(fd, request))
+            status = readAnswer(fd, Clock::now() + 3s, closing);
+        if (!status || *status != 200)
+            ++result.unanswered;
+        if (fd >= 0)
+            close(fd);
+        next = std::max(next, Clock::now());
+    }
+}
+
 // Sends a head of `megabytes` in lines of about a kilobyte, as long as the service reads it.
 void flood(int port, int megabytes) {
     const int fd = connectTo(port);
@@ -342,7 +398,7 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: bench_fleet_load [--pollers N] [--seconds N] [--idle N] [--slow N] "
-                             "[--steady N] [--floods N] [--flood-mb N] [--service PATH]\n");
+                             "[--slow-bodies N] [--steady N] [--floods N] [--flood-mb N] [--service PATH]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -373,6 +429,8 @@ int main(int argc, char** argv) {
         threads.emplace_back(idler, service.port, token, hostileEnd);
     for (int i = 0; i < options->slow; ++i)
         threads.emplace_back(trickler, service.port, hostileEnd);
+    for (int i = 0; i < options->slowBodies; ++i)
+        threads.emplace_back(bodyTrickler, service.port, hostileEnd);
     for (int i = 0; i < options->steady; ++i)
         threads.emplace_back(steady, service.port, token, hostileEnd);
     // The hostile clients get a head start of a second.
@@ -380,6 +438,8 @@ int main(int argc, char** argv) {
     std::vector<PollerResult> results(static_cast<size_t>(options->pollers));
     for (int i = 0; i < options->pollers; ++i)
         threads.emplace_back(poller, service.port, token, end, i, std::ref(results[static_cast<size_t>(i)]));
+    ProbeResult probes;
+    threads.emplace_back(prober, service.port, token, end, std::ref(probes));
     for (auto& thread : threads)
         thread.join();
     threads.clear();
@@ -423,10 +483,13 @@ int main(int argc, char** argv) {
     const long endKilobytes = service.residentKilobytes();
     service.stop();
 
-    std::printf("polling clients %d for %d s, idle keep-alive %d, slow senders %d, steady %d\n",
-                options->pollers, options->seconds, options->idle, options->slow, options->steady);
-    std::printf("answers %zu, unanswered requests %d, clients never answered %d\n", all.size(), unanswered,
-                silentClients);
+    std::printf("polling clients %d for %d s, idle keep-alive %d, slow heads %d, slow bodies %d, steady %d\n",
+                options->pollers, options->seconds, options->idle, options->slow, options->slowBodies,
+                options->steady);
+    std::printf("answers %zu (%.0f/s), unanswered requests %d, clients never answered %d\n", all.size(),
+                static_cast<double>(all.size()) / options->seconds, unanswered, silentClients);
+    std::printf("fresh connections: %d of %d requests not answered within 3 s\n", probes.unanswered,
+                probes.asked);
     std::printf("latency ms: p50 %.1f, p99 %.1f, max %.1f\n", percentile(all, 0.5), percentile(all, 0.99),
                 all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()));
     std::printf("floods %d of %d MB: %.1f s, service RSS peak %.1f MB\n", options->floods,

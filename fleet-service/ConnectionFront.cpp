@@ -1,6 +1,8 @@
 #include "fleet-service/ConnectionFront.h"
 
+#include "fleet-service/ChunkedBody.h"
 #include "fleet-service/ConnectionStream.h"
+#include "fleet-service/RequestFrame.h"
 
 #include <httplib.h>
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace fleet {
 
@@ -27,6 +30,9 @@ constexpr std::chrono::milliseconds kLinger{1000};
 // A pause in accepting when the process has no descriptor left, instead of spinning on the listener.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr size_t kReadChunk = 16384;
+// What of each unfinished body is read whatever the others hold, so that small bodies never wait.
+constexpr size_t kBodyAllowance = 65536;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 } // namespace
 
@@ -34,6 +40,8 @@ struct ConnectionFront::Connection {
     enum class Phase {
         // Waiting for a request's first byte, or gathering its head.
         Waiting,
+        // The head is whole; gathering the body it announces.
+        Body,
         // Refused: its answer is sent, what it still sends is dropped.
         Closing,
     };
@@ -43,6 +51,17 @@ struct ConnectionFront::Connection {
     int fd;
     HeadReader head;
     Phase phase = Phase::Waiting;
+    // Once the head is whole: the request's bytes so far, perhaps with the start of the next one.
+    std::string request;
+    size_t headLength = 0;
+    // Head and body, once known: from the head's length, or from a chunked body's end.
+    size_t requestLength = 0;
+    std::optional<ChunkedBody> chunked;
+    // While a worker serves the request: the bytes that came after it.
+    std::string following;
+    // What its body holds past its free part, and whether it is not read for now.
+    size_t held = 0;
+    bool paused = false;
     // When the current request started (for the deadline that covers its head and body).
     Clock::time_point requestStarted;
     Clock::time_point deadline;
@@ -205,6 +224,11 @@ void ConnectionFront::readFrom(const std::shared_ptr<Connection>& connection) {
     }
     if (connection->phase == Connection::Phase::Closing)
         return;
+    if (connection->phase == Connection::Phase::Body) {
+        connection->request.append(buffer, static_cast<size_t>(n));
+        gather(connection);
+        return;
+    }
     if (!connection->head.started() && connection->served > 0) {
         // A kept-alive connection's next request: its head now has the time a head has.
         connection->requestStarted = Clock::now();
@@ -218,7 +242,7 @@ void ConnectionFront::advance(const std::shared_ptr<Connection>& connection, Hea
     case HeadReader::State::Incomplete:
         break;
     case HeadReader::State::Complete:
-        dispatch(connection);
+        frame(connection);
         break;
     case HeadReader::State::TooLarge:
         refuse(connection, 431);
@@ -229,7 +253,124 @@ void ConnectionFront::advance(const std::shared_ptr<Connection>& connection, Hea
     }
 }
 
+void ConnectionFront::frame(const std::shared_ptr<Connection>& connection) {
+    const size_t headLength = connection->head.headLength();
+    connection->request = connection->head.take();
+    const auto framing =
+        RequestFrame::ofHead(std::string_view(connection->request).substr(0, headLength), m_limits.bodyBytes);
+    if (framing.refusal != 0) {
+        refuse(connection, framing.refusal);
+        return;
+    }
+    connection->headLength = headLength;
+    connection->phase = Connection::Phase::Body;
+    connection->chunked.reset();
+    if (framing.body == RequestFrame::Body::Chunked)
+        connection->chunked.emplace(m_limits.bodyBytes);
+    connection->requestLength =
+        headLength + (framing.body == RequestFrame::Body::Length ? framing.length : 0);
+    if (framing.expectsContinue()) {
+        // The front answers the expectation, as only it reads the body; the worker sees no expectation
+        // left to answer.
+        const size_t expectLength = framing.expectEnd - framing.expectBegin;
+        connection->request.erase(framing.expectBegin, expectLength);
+        connection->headLength -= expectLength;
+        connection->requestLength -= expectLength;
+        if (framing.body != RequestFrame::Body::None &&
+            connection->request.size() == connection->headLength) {
+            const ssize_t sent = ::send(connection->fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+            // Part of it would garble the answer that follows; none of it only makes the client wait.
+            if (sent > 0 && static_cast<size_t>(sent) < kContinue.size()) {
+                end(connection->fd);
+                return;
+            }
+        }
+    }
+    gather(connection);
+}
+
+void ConnectionFront::gather(const std::shared_ptr<Connection>& connection) {
+    if (connection->chunked) {
+        switch (
+            connection->chunked->scan(std::string_view(connection->request).substr(connection->headLength))) {
+        case ChunkedBody::State::Incomplete:
+            makeRoom(connection);
+            return;
+        case ChunkedBody::State::Malformed:
+            refuse(connection, 400);
+            return;
+        case ChunkedBody::State::TooLarge:
+            refuse(connection, 413);
+            return;
+        case ChunkedBody::State::Complete:
+            connection->requestLength = connection->headLength + connection->chunked->end();
+            break;
+        }
+    } else if (connection->request.size() < connection->requestLength) {
+        makeRoom(connection);
+        return;
+    }
+    connection->following = connection->request.substr(connection->requestLength);
+    connection->request.resize(connection->requestLength);
+    dispatch(connection);
+}
+
+size_t ConnectionFront::roomFor(const Connection& connection) const {
+    // A chunked body may grow to the cap.
+    const size_t body = connection.chunked ? static_cast<size_t>(m_limits.bodyBytes)
+                                           : connection.requestLength - connection.headLength;
+    return body > kBodyAllowance ? body - kBodyAllowance : 1;
+}
+
+bool ConnectionFront::fits(size_t room) const {
+    // One body at a time has room even beyond the budget.
+    return m_bodiesHeld == 0 || m_bodiesHeld + room <= m_limits.bodiesHeld;
+}
+
+void ConnectionFront::makeRoom(const std::shared_ptr<Connection>& connection) {
+    if (connection->held > 0 || connection->paused ||
+        connection->request.size() - connection->headLength <= kBodyAllowance)
+        return;
+    const size_t room = roomFor(*connection);
+    // In turn: none goes before one that waits.
+    if (!m_waitingForRoom.empty() || !fits(room)) {
+        listenTo(*connection, false);
+        m_waitingForRoom.push_back(connection);
+        return;
+    }
+    m_bodiesHeld += room;
+    connection->held = room;
+}
+
+void ConnectionFront::release(Connection& connection) {
+    if (connection.paused)
+        listenTo(connection, true);
+    m_bodiesHeld -= connection.held;
+    connection.held = 0;
+    while (!m_waitingForRoom.empty()) {
+        const auto waiting = m_waitingForRoom.front().lock();
+        if (waiting && waiting->paused) {
+            const size_t room = roomFor(*waiting);
+            if (!fits(room))
+                break;
+            m_bodiesHeld += room;
+            waiting->held = room;
+            listenTo(*waiting, true);
+        }
+        m_waitingForRoom.pop_front();
+    }
+}
+
+void ConnectionFront::listenTo(Connection& connection, bool reading) {
+    epoll_event event{};
+    event.events = reading ? static_cast<uint32_t>(EPOLLIN) : 0u;
+    event.data.fd = connection.fd;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, connection.fd, &event);
+    connection.paused = !reading;
+}
+
 void ConnectionFront::dispatch(const std::shared_ptr<Connection>& connection) {
+    release(*connection);
     ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, connection->fd, nullptr);
     m_connections.erase(connection->fd);
     m_workers->enqueue([this, connection] { serve(connection); });
@@ -237,14 +378,16 @@ void ConnectionFront::dispatch(const std::shared_ptr<Connection>& connection) {
 
 void ConnectionFront::serve(const std::shared_ptr<Connection>& connection) {
     const bool last = ++connection->served >= m_limits.requestsPerConnection;
-    ConnectionStream stream(connection->fd, connection->head.take(),
-                            connection->requestStarted + m_limits.headDeadline, m_limits.writeTimeout);
+    ConnectionStream stream(connection->fd, std::move(connection->request), m_limits.writeTimeout);
+    connection->request.clear();
     if (!m_serve(stream, last) || last) {
         ::shutdown(connection->fd, SHUT_RDWR);
         ::close(connection->fd);
         return;
     }
-    connection->head.restart(stream.leftover());
+    connection->phase = Connection::Phase::Waiting;
+    connection->head.restart(std::move(connection->following));
+    connection->following.clear();
     handBack(connection);
 }
 
@@ -283,8 +426,11 @@ void ConnectionFront::refuse(const std::shared_ptr<Connection>& connection, int 
     const std::string answer = m_refusal(status);
     [[maybe_unused]] const auto sent = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     ::shutdown(connection->fd, SHUT_WR);
+    release(*connection);
     connection->phase = Connection::Phase::Closing;
     connection->head.take();
+    connection->request.clear();
+    connection->chunked.reset();
     connection->deadline = Clock::now() + std::min(kLinger, m_limits.headDeadline);
 }
 
@@ -301,7 +447,8 @@ void ConnectionFront::expire(Clock::time_point now) {
         if (now >= connection->deadline)
             late.push_back(connection);
     for (const auto& connection : late) {
-        if (connection->phase == Connection::Phase::Waiting && connection->head.started())
+        if ((connection->phase == Connection::Phase::Waiting && connection->head.started()) ||
+            connection->phase == Connection::Phase::Body)
             refuse(connection, 408);
         else
             end(connection->fd);
@@ -319,6 +466,8 @@ int ConnectionFront::waitMilliseconds(Clock::time_point now) const {
 }
 
 void ConnectionFront::end(int fd) {
+    if (const auto found = m_connections.find(fd); found != m_connections.end())
+        release(*found->second);
     ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
     m_connections.erase(fd);
     ::close(fd);

@@ -3,6 +3,7 @@
 #include "fleet-service/HeadReader.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,23 +31,29 @@ struct ConnectionLimits {
     std::chrono::milliseconds headDeadline{10000};
     size_t headBytes = 16384;
     size_t headLines = 100;
+    // Bytes of a request's body; a head that announces more is refused.
+    uint64_t bodyBytes = 1 << 20;
+    // Bytes that unfinished bodies may hold for all connections together, beyond a small part of each
+    // that is always read: a larger body has room made for it whole before more of it is read, or
+    // waits in the kernel's buffers, in turn, until others are served.
+    size_t bodiesHeld = 32 << 20;
     size_t requestsPerConnection = 100;
     std::chrono::milliseconds writeTimeout{5000};
     // Requests served at once.
     int threads = 32;
 };
 
-// The listening side of the service: one thread accepts connections and gathers each request's head
-// without blocking, so idle and slow clients cost a descriptor and a small buffer, never a worker.
-// A whole head goes to a pool of workers that serve the request; a kept-alive connection then comes
-// back here to wait for its next one. Heads over the caps, heads late past their deadline and idle
-// connections past their wait are ended here.
+// The listening side of the service: one thread accepts connections and gathers each request, head
+// and body, without blocking, so idle and slow clients cost a descriptor and a buffer, never a worker.
+// A whole request goes to a pool of workers that serve it; a kept-alive connection then comes back
+// here to wait for its next one. Heads over the caps or that cannot be framed, requests late past
+// their deadline and idle connections past their wait are ended here.
 class ConnectionFront {
 public:
-    // Serves one request whose head is in the stream on a worker; true when the connection may carry
+    // Serves one request, whole in the stream, on a worker; true when the connection may carry
     // another. `last` says that this is its last request.
     using Serve = std::function<bool(ConnectionStream& stream, bool last)>;
-    // The whole answer sent for a refused head (431, 400, 408) before its connection ends.
+    // The whole answer sent for a refused request (400, 408, 413, 431, 501) before its connection ends.
     using Refusal = std::function<std::string(int status)>;
 
     ConnectionFront(ConnectionLimits limits, Serve serve, Refusal refusal);
@@ -70,6 +77,13 @@ private:
     void accept();
     void readFrom(const std::shared_ptr<Connection>& connection);
     void advance(const std::shared_ptr<Connection>& connection, HeadReader::State state);
+    void frame(const std::shared_ptr<Connection>& connection);
+    void gather(const std::shared_ptr<Connection>& connection);
+    size_t roomFor(const Connection& connection) const;
+    bool fits(size_t room) const;
+    void makeRoom(const std::shared_ptr<Connection>& connection);
+    void release(Connection& connection);
+    void listenTo(Connection& connection, bool reading);
     void dispatch(const std::shared_ptr<Connection>& connection);
     void serve(const std::shared_ptr<Connection>& connection);
     void handBack(const std::shared_ptr<Connection>& connection);
@@ -91,6 +105,10 @@ private:
     std::chrono::steady_clock::time_point m_acceptResumes;
     // Read and written on the front's thread only.
     std::unordered_map<int, std::shared_ptr<Connection>> m_connections;
+    // The room made for unfinished bodies past their free part, and the connections that wait for
+    // room, oldest first.
+    size_t m_bodiesHeld = 0;
+    std::deque<std::weak_ptr<Connection>> m_waitingForRoom;
     std::unique_ptr<httplib::ThreadPool> m_workers;
     std::thread m_thread;
     std::mutex m_mutex;

@@ -29,9 +29,8 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 
 } // namespace
 
-ConnectionStream::ConnectionStream(int fd, std::string buffered, Clock::time_point readDeadline,
-                                   std::chrono::milliseconds writeTimeout)
-    : m_fd(fd), m_buffered(std::move(buffered)), m_readDeadline(readDeadline), m_writeTimeout(writeTimeout) {}
+ConnectionStream::ConnectionStream(int fd, std::string request, std::chrono::milliseconds writeTimeout)
+    : m_fd(fd), m_request(std::move(request)), m_writeTimeout(writeTimeout) {}
 
 bool ConnectionStream::waitFor(short events, Clock::time_point deadline) const {
     for (;;) {
@@ -48,7 +47,7 @@ bool ConnectionStream::waitFor(short events, Clock::time_point deadline) const {
 }
 
 bool ConnectionStream::is_readable() const {
-    return m_offset < m_buffered.size() || waitFor(POLLIN, m_readDeadline);
+    return m_offset < m_request.size();
 }
 
 bool ConnectionStream::is_writable() const {
@@ -56,25 +55,11 @@ bool ConnectionStream::is_writable() const {
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
-    if (m_offset < m_buffered.size()) {
-        const size_t n = std::min(size, m_buffered.size() - m_offset);
-        std::memcpy(ptr, m_buffered.data() + m_offset, n);
-        m_offset += n;
-        if (m_offset == m_buffered.size()) {
-            m_buffered.clear();
-            m_offset = 0;
-        }
-        return static_cast<ssize_t>(n);
-    }
-    for (;;) {
-        const ssize_t n = ::recv(m_fd, ptr, size, 0);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLIN, m_readDeadline))
-            return -1;
-    }
+    // Past the request its stream ends: a body without a length is empty, as it is in HTTP/1.1.
+    const size_t n = std::min(size, m_request.size() - m_offset);
+    std::memcpy(ptr, m_request.data() + m_offset, n);
+    m_offset += n;
+    return static_cast<ssize_t>(n);
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {

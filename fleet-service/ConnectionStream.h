@@ -7,15 +7,14 @@
 
 namespace fleet {
 
-// One request's view of a client connection for the server library: first the bytes read already
-// (the request's head, perhaps more), then the socket. Reading ends at a deadline for the whole
-// request, so a body sent slowly holds its worker no longer than a head sent slowly would be kept.
+// One request's view of a client connection for the server library: the request's bytes, gathered
+// whole before a worker is given it, then the end. So reading never waits on the client, and what
+// the library reads is exactly the request the front framed, whatever its body.
 class ConnectionStream : public httplib::Stream {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ConnectionStream(int fd, std::string buffered, Clock::time_point readDeadline,
-                     std::chrono::milliseconds writeTimeout);
+    ConnectionStream(int fd, std::string request, std::chrono::milliseconds writeTimeout);
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -25,16 +24,12 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override;
     int socket() const override { return m_fd; }
 
-    // The bytes read from the socket that the request did not use: the start of the next one.
-    std::string leftover() const { return m_buffered.substr(m_offset); }
-
 private:
     bool waitFor(short events, Clock::time_point deadline) const;
 
     int m_fd;
-    std::string m_buffered;
+    std::string m_request;
     size_t m_offset = 0;
-    Clock::time_point m_readDeadline;
     std::chrono::milliseconds m_writeTimeout;
 };
 

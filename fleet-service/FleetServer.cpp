@@ -84,12 +84,16 @@ std::string reasonPhrase(int status) {
         return "Method not allowed";
     case 408:
         return "Request timeout";
+    case 413:
+        return "Payload too large";
     case 429:
         return "Too many requests";
     case 431:
         return "Request header fields too large";
     case 500:
         return "Internal server error";
+    case 501:
+        return "Not implemented";
     case 502:
         return "Bad gateway";
     case 503:
@@ -201,6 +205,7 @@ bool FleetServer::start(std::string& error) {
     limits.headDeadline = m_settings.headerDeadline;
     limits.headBytes = m_settings.headerBytes;
     limits.headLines = m_settings.headerLines;
+    limits.bodyBytes = kMaxRequestBody;
     limits.requestsPerConnection = static_cast<size_t>(m_settings.requestsPerConnection);
     limits.threads = m_settings.threads;
     m_front = std::make_unique<ConnectionFront>(

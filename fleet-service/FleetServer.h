@@ -58,7 +58,7 @@ private:
 
     void handle(const httplib::Request& request, httplib::Response& response);
     void log(const std::string& line) const;
-    // The whole answer to a request refused before it was read: its head too large, malformed or late.
+    // The whole answer to a request refused before a worker had it: too large, malformed or late.
     std::string refusal(int status) const;
 
     const FleetSettings m_settings;

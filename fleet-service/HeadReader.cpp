@@ -20,6 +20,7 @@ HeadReader::State HeadReader::scan() {
         if (length == 0 || (length == 1 && m_bytes[m_lineStart] == '\r')) {
             if (end + 1 > m_maxBytes)
                 return m_state = State::TooLarge;
+            m_lineStart = end + 1;
             return m_state = length == 1 ? State::Complete : State::Malformed;
         }
         if (++m_lines > m_maxLines)

@@ -27,6 +27,8 @@ public:
     State state() const { return m_state; }
     // Whether any byte of a head has come.
     bool started() const { return !m_bytes.empty(); }
+    // The head's length, blank line included, once it is complete.
+    size_t headLength() const { return m_state == State::Complete ? m_lineStart : 0; }
     // The bytes gathered (the head and what came after it); the reader starts over.
     std::string take();
     // Starts over with bytes that came after an earlier request.

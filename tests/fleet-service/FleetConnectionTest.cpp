@@ -1,5 +1,7 @@
 #include "FleetServiceFixture.h"
 
+#include "fleet-service/ConnectionFront.h"
+#include "fleet-service/ConnectionStream.h"
 #include "fleet-service/HeadReader.h"
 
 #include <arpa/inet.h>
@@ -172,6 +174,10 @@ std::optional<unsigned> listenBacklog(int port) {
 }
 
 const std::string kTileRequest = "GET /tiles/0/0/0.png HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+// A sign-in's head without its length, and its body of 33 bytes.
+const std::string kSignIn = "POST /token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+const std::string kSignInBody = "password=demo&uid=U&username=demo";
 
 } // namespace
 
@@ -276,20 +282,132 @@ TEST_F(FleetConnections, aSlowSenderIsCutOffAtTheDeadlineHoweverOftenItSends) {
     auto s = patient();
     s.headerDeadline = 300ms;
     startServer(s);
+    struct Case {
+        const char* name;
+        std::string start;
+    };
+    // The head never ends, or the body never comes whole.
+    const Case cases[] = {
+        {"head", kTileRequest + "X-Slow: "},
+        {"body", kSignIn + "Content-Length: 1000\r\n\r\npassword="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(c.start));
+        // A byte every 20 ms, far more often than the deadline, for up to 10 s.
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (!connection.heardFrom() && std::chrono::steady_clock::now() < giveUp) {
+            if (!connection.send("a"))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        const auto answer = connection.answer(1s);
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request timeout");
+        EXPECT_TRUE(closes(answer));
+        EXPECT_TRUE(connection.endsWithin());
+    }
+}
+
+TEST_F(FleetConnections, requestsThatCannotBeFramedAreRefusedAtOnceAndTheirConnectionsEnd) {
+    // A minute to come in whole: an answer only at the deadline is no answer here.
+    startServer(patient());
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const std::string length = "Content-Length: 33\r\n";
+    const Case cases[] = {
+        {"a negative length", kSignIn + "Content-Length: -1\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"a length beyond 64 bits", kSignIn + "Content-Length: 99999999999999999999999\r\n\r\n",
+         "413 Payload too large"},
+        {"a length over the body cap", kSignIn + "Content-Length: 2000000\r\n\r\n", "413 Payload too large"},
+        {"a length with letters", kSignIn + "Content-Length: 12abc\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"a length with a sign", kSignIn + "Content-Length: +33\r\n\r\n" + kSignInBody, "400 Bad request"},
+        {"two lengths that differ", kSignIn + length + "Content-Length: 34\r\n\r\n" + kSignInBody + "&",
+         "400 Bad request"},
+        {"a length and a coding", kSignIn + length + "Transfer-Encoding: chunked\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a coding without chunked", kSignIn + "Transfer-Encoding: gzip\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"another coding before chunked", kSignIn + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         "501 Not implemented"},
+        {"a line without a colon", kSignIn + "X-No-Colon\r\n" + length + "\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a space before the colon", kSignIn + "Content-Length : 33\r\n\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a folded line", kSignIn + "X-A: 1\r\n 2\r\n" + length + "\r\n" + kSignInBody, "400 Bad request"},
+        {"a malformed chunk", kSignIn + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + kSignInBody,
+         "400 Bad request"},
+        {"a request line of two words", "GET /tiles/0/0/0.png\r\nHost: 127.0.0.1\r\n\r\n", "400 Bad request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(c.request));
+        const auto answer = connection.answer();
+        EXPECT_EQ(statusLine(answer), std::string("HTTP/1.1 ") + c.status);
+        EXPECT_TRUE(closes(answer));
+        EXPECT_TRUE(connection.endsWithin());
+    }
+}
+
+TEST_F(FleetConnections, bodiesFramedAsClientsFrameThemAreReadToTheirEnd) {
+    startServer(patient());
+    struct Case {
+        const char* name;
+        std::string request;
+        // What the first answer holds.
+        const char* mark;
+    };
+    const std::string requestLike = "GET /nowhere HTTP/1.1\r\nHost: 1\r\n\r\n";
+    const Case cases[] = {
+        {"a length", kSignIn + "Content-Length: 33\r\n\r\n" + kSignInBody, "access_token"},
+        {"a length in lower case, spaced", kSignIn + "content-length:  33 \r\n\r\n" + kSignInBody,
+         "access_token"},
+        {"the same length twice", kSignIn + "Content-Length: 33\r\nContent-Length: 33\r\n\r\n" + kSignInBody,
+         "access_token"},
+        {"chunks",
+         kSignIn + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + kSignInBody.substr(0, 16) + "\r\n11;x=y\r\n" +
+             kSignInBody.substr(16) + "\r\n0\r\n\r\n",
+         "access_token"},
+        // A body that reads like a request: taken for one, it would be answered 404.
+        {"a body to a GET",
+         kTileRequest + "Content-Length: " + std::to_string(requestLike.size()) + "\r\n\r\n" + requestLike,
+         "image/png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(m_server->port());
+        ASSERT_TRUE(connection.connected());
+        // The next request comes with it, on the same connection.
+        ASSERT_TRUE(connection.send(c.request + kTileRequest + "\r\n"));
+        const auto first = connection.answer();
+        ASSERT_EQ(statusLine(first), "HTTP/1.1 200 OK");
+        EXPECT_NE(first->find(c.mark), std::string::npos);
+        EXPECT_FALSE(closes(first));
+        const auto second = connection.answer();
+        ASSERT_EQ(statusLine(second), "HTTP/1.1 200 OK");
+        EXPECT_NE(second->find("image/png"), std::string::npos);
+    }
+}
+
+TEST_F(FleetConnections, aClientThatWaitsToSendItsBodyIsToldToGoOnOnce) {
+    startServer(patient());
     RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
-    ASSERT_TRUE(connection.send(kTileRequest + "X-Slow: "));
-    // A byte every 20 ms, far more often than the deadline, for up to 10 s; the head never ends.
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (!connection.heardFrom() && std::chrono::steady_clock::now() < giveUp) {
-        if (!connection.send("a"))
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
-    const auto answer = connection.answer(1s);
-    EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request timeout");
-    EXPECT_TRUE(closes(answer));
-    EXPECT_TRUE(connection.endsWithin());
+    ASSERT_TRUE(connection.send(kSignIn + "Content-Length: 33\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(statusLine(connection.answer()), "HTTP/1.1 100 Continue");
+    ASSERT_TRUE(connection.send(kSignInBody + kTileRequest + "\r\n"));
+    const auto signedIn = connection.answer();
+    ASSERT_EQ(statusLine(signedIn), "HTTP/1.1 200 OK");
+    EXPECT_NE(signedIn->find("access_token"), std::string::npos);
+    const auto tile = connection.answer();
+    ASSERT_EQ(statusLine(tile), "HTTP/1.1 200 OK");
+    EXPECT_NE(tile->find("image/png"), std::string::npos);
 }
 
 TEST_F(FleetConnections, anIdleKeptAliveConnectionIsClosedAfterTheIdleWait) {
@@ -367,6 +485,33 @@ TEST_F(FleetConnections, idleAndSlowClientsLeaveTheWorkersToOthers) {
         EXPECT_FALSE(connection->heardFrom());
 }
 
+TEST_F(FleetConnections, slowBodiesLeaveTheWorkersToOthers) {
+    auto s = patient();
+    s.threads = 2;
+    startServer(s);
+    // Whole heads, the first bytes of their bodies, then silence: more of them than workers.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 4; ++i) {
+        auto connection = std::make_unique<RawConnection>(m_server->port());
+        ASSERT_TRUE(connection->send(kSignIn + "Content-Length: 33\r\n\r\n" + kSignInBody.substr(0, 4)));
+        slow.push_back(std::move(connection));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RawConnection newcomer(m_server->port());
+        ASSERT_TRUE(newcomer.send(kTileRequest + "\r\n"));
+        EXPECT_EQ(statusLine(newcomer.answer()), "HTTP/1.1 200 OK");
+    }
+    // Their bodies, once whole, are served.
+    for (const auto& connection : slow) {
+        EXPECT_FALSE(connection->heardFrom());
+        ASSERT_TRUE(connection->send(kSignInBody.substr(4)));
+        const auto answer = connection->answer();
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_NE(answer->find("access_token"), std::string::npos);
+    }
+}
+
 TEST_F(FleetConnections, theListenerQueuesAsManyConnectionsAsItIsToldTo) {
     // A backlog of a few connections turns away a burst of clients; each comes back only after
     // its own retry, a second or more later.
@@ -386,4 +531,66 @@ TEST_F(FleetConnections, theListenerQueuesAsManyConnectionsAsItIsToldTo) {
         }
         EXPECT_EQ(*reported, std::min(static_cast<unsigned>(backlog), machineLimit));
     }
+}
+
+TEST(FleetConnectionFront, largeBodiesWaitInTurnForRoomWhileSmallOnesGoOn) {
+    fleet::ConnectionLimits limits;
+    limits.threads = 2;
+    limits.idleWait = 60s;
+    limits.headDeadline = 60s;
+    // Room for one body of 200 KiB beyond the part of each that is always read, not for two.
+    limits.bodiesHeld = 200 << 10;
+    // Answers with the number of bytes the request held.
+    fleet::ConnectionFront front(
+        limits,
+        [](fleet::ConnectionStream& stream, bool) {
+            char buffer[65536];
+            size_t total = 0;
+            ssize_t n;
+            while ((n = stream.read(buffer, sizeof buffer)) > 0)
+                total += static_cast<size_t>(n);
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nX-Bytes: " + std::to_string(total) + "\r\nContent-Length: 0\r\n\r\n";
+            return stream.write(answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        },
+        [](int status) {
+            return "HTTP/1.1 " + std::to_string(status) + " Refused\r\nContent-Length: 0\r\n\r\n";
+        });
+    std::string error;
+    ASSERT_TRUE(front.start("127.0.0.1", 0, error)) << error;
+
+    const size_t large = 300 << 10;
+    const std::string head =
+        "POST /upload HTTP/1.1\r\nHost: 1\r\nContent-Length: " + std::to_string(large) + "\r\n\r\n";
+    const auto bytesOf = [](const std::optional<std::string>& answer) {
+        const size_t at = answer ? answer->find("X-Bytes: ") : std::string::npos;
+        return at == std::string::npos ? 0 : std::stoul(answer->substr(at + 9));
+    };
+    // The first large body has room; the second waits for it.
+    RawConnection first(front.port());
+    RawConnection second(front.port());
+    ASSERT_TRUE(first.send(head + std::string(large / 2, 'a')));
+    ASSERT_TRUE(second.send(head + std::string(large / 2, 'b')));
+    // A small body is read and served meanwhile, also when it comes in parts: a request on a newer
+    // connection is answered only after the first part was read.
+    RawConnection small(front.port());
+    ASSERT_TRUE(small.send("POST /small HTTP/1.1\r\nHost: 1\r\nContent-Length: 1000\r\n\r\n" +
+                           std::string(500, 'c')));
+    RawConnection newer(front.port());
+    ASSERT_TRUE(newer.send("GET / HTTP/1.1\r\nHost: 1\r\n\r\n"));
+    EXPECT_EQ(statusLine(newer.answer()), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(small.send(std::string(500, 'c')));
+    const auto smallAnswer = small.answer();
+    EXPECT_EQ(statusLine(smallAnswer), "HTTP/1.1 200 OK");
+    EXPECT_GT(bytesOf(smallAnswer), 1000u);
+    // Both large bodies, once whole, are served whole: the second once the first no longer holds its
+    // room, as its sender may wait for the service to read before it can send the rest.
+    ASSERT_TRUE(first.send(std::string(large - large / 2, 'a')));
+    ASSERT_TRUE(second.send(std::string(large - large / 2, 'b')));
+    for (RawConnection* connection : {&first, &second}) {
+        const auto answer = connection->answer();
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_EQ(bytesOf(answer), head.size() + large);
+    }
+    front.stop();
 }
