@@ -1005,6 +1005,63 @@ TEST_F(PaintTest, aLongWebPageScrollsByDragAndWheelWithinItsContent) {
     std::filesystem::remove(path);
 }
 
+// A click where a link is painted, on a page scrolled down, is the web view's link tap: its delegate
+// is asked for a clicked link, as for a tap on the device; a click on plain text asks nothing.
+TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("velmoro-click-" + std::to_string(::getpid()) + ".html");
+    {
+        std::ofstream page(path);
+        page << "<html><body><h1>Terms</h1>";
+        for (int i = 0; i < 30; ++i)
+            page << "<p>Paragraph " << i << " of the terms that a person must be able to read.</p>";
+        page << "<p>Write to <a href=\"mailto:support@velmoro.example\">support</a> or read the "
+                "<a href=\"notes.html#end\">notes</a>.</p></body></html>";
+    }
+    auto screen = whiteScreen();
+    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    screen->addSubview(web);
+    showView(screen);
+    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
+    web->setDelegate(delegate);
+    web->setContentOffset({0, 1.0e6});
+    ASSERT_GT(web->contentOffset().y, 400.0);
+
+    // The links' painted ink, left and right of the line's middle.
+    auto bitmap = paint();
+    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    std::vector<Point> ink;
+    for (double y = 20; y < 420; y += 0.5)
+        for (double x = 0; x < 320; x += 0.5)
+            if (near(bitmap->colorAt({x, y}), link, 0.1))
+                ink.push_back({x, y});
+    ASSERT_GT(ink.size(), 40u) << "the links show in their colour";
+    const auto [left, right] = std::minmax_element(ink.begin(), ink.end(),
+                                                   [](Point a, Point b) { return a.x < b.x; });
+    double top = ink.front().y, bottom = ink.front().y;
+    for (const auto& p : ink) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    ASSERT_LT(bottom - top, 30.0) << "both links stand on one line";
+    const double middle = (top + bottom) / 2.0;
+
+    PointerInput pointer;
+    const auto click = [&](Point point) {
+        pointer.press(*ui.window(), point);
+        pointer.release(*ui.window(), point);
+    };
+    click({left->x + 2.0, middle});
+    click({right->x - 2.0, middle});
+    const std::string page = WebView::fileURLWithPath(path.string())->absoluteString();
+    const std::string notes = page.substr(0, page.rfind('/') + 1) + "notes.html#end";
+    EXPECT_EQ(delegate->clicked, (std::vector<std::string>{"mailto:support@velmoro.example", notes}));
+    click({160, 100});
+    EXPECT_EQ(delegate->clicked.size(), 2u) << "plain text is no link";
+    std::filesystem::remove(path);
+}
+
 // A pressed button shows that it is pressed: without a highlighted look of its own its title is
 // dimmed; a highlighted look that is set shows instead; a disabled button keeps its look.
 TEST_F(PaintTest, aPressedButtonDimsItsTitleUnlessItHasAHighlightedLookOrIsDisabled) {
