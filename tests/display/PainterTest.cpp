@@ -13,6 +13,7 @@
 #include "platform/ui/CalloutView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/PointerInput.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
+
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -1060,6 +1063,41 @@ TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
     click({160, 100});
     EXPECT_EQ(delegate->clicked.size(), 2u) << "plain text is no link";
     std::filesystem::remove(path);
+}
+
+// Text in Chinese, Japanese or Korean (a name typed in a field, a street or driver sent by the
+// service) shows as letters, not as empty boxes: the fonts that text is set in have a glyph for
+// each character, in the regular and the bold weight.
+TEST_F(PaintTest, chineseJapaneseAndKoreanNamesFindAGlyphForEachCharacter) {
+    const char* names[] = {"日本", "東京都港区芝公園", "北京市朝阳区建国路", "김민준", "配送トラック 3号"};
+    PangoFontMap* fonts = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(fonts);
+    for (const bool bold : {false, true})
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (bold ? " bold" : ""));
+            PangoLayout* layout = pango_layout_new(context);
+            PangoFontDescription* description = pango_font_description_new();
+            pango_font_description_set_family(description, TextEngine::kFamily);
+            pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_absolute_size(description, 17.0 * PANGO_SCALE);
+            pango_layout_set_font_description(layout, description);
+            pango_font_description_free(description);
+            pango_layout_set_text(layout, name, -1);
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+            g_object_unref(layout);
+        }
+    g_object_unref(context);
+    g_object_unref(fonts);
+
+    // The name typed into a field paints its letters there.
+    auto screen = whiteScreen();
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 40));
+    screen->addSubview(field);
+    showView(screen);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(sendText(*ui.window(), names[0]));
+    EXPECT_EQ(field->text(), names[0]);
+    EXPECT_GT(countNear(*paint(), Rect(20, 100, 280, 40), Color::blackColor(), 0.35), 20);
 }
 
 // A pressed button shows that it is pressed: without a highlighted look of its own its title is
