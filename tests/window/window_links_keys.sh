@@ -2,7 +2,8 @@
 # Velmoro in a real window under Xvfb, worked through the window system's events: the links of the
 # terms and of the about page, clicked where they are painted, reach the desktop's opener (here one
 # of the test's own, first on the PATH, that writes down what it was given); escape closes the
-# slide-out menu, and the log-out confirmation takes escape as Cancel and return as "Log out".
+# slide-out menu and the vehicle chooser, and the log-out confirmation takes escape as Cancel and
+# return as "Log out".
 #   window_links_keys.sh VELMORO FLEET_SERVICE XDRIVER
 set -euo pipefail
 app="$1" service="$2" xdriver="$3"
@@ -115,6 +116,20 @@ wait_other_pixel 200 10 "$bar" "the menu did not open"
 wait_pixel 200 10 "$bar" "the about page in front"
 "$xdriver" still
 click_links "the about page" mailto:support@velmoro.example https://velmoro.example/
+
+# The chooser, handed its URL as the widget would: escape is its Cancel, the about page shows again
+# and no widget vehicle is stored. The rows below the bar tell the two apart.
+below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
+page="$(below)"
+VELMORO_DATA_ROOT="$work/data" "$app" --device phone velmorocom://vehicles >"$work/handover.log" 2>&1 ||
+    fail "the URL was not handed over"
+for _ in $(seq 100); do [ "$(below)" != "$page" ] && break; sleep 0.1; done
+[ "$(below)" != "$page" ] || fail "the chooser did not come up"
+"$xdriver" still
+"$xdriver" key Escape
+for _ in $(seq 100); do [ "$(below)" = "$page" ] && break; sleep 0.1; done
+[ "$(below)" = "$page" ] || fail "escape did not close the chooser"
+grep -rqs WidgetVehicle "$work/data" && fail "the chooser's escape stored a widget vehicle"
 
 # The log-out confirmation over the menu: escape is Cancel, and the menu stays; escape closes the
 # menu; then return is "Log out", and the login screen follows.
