@@ -1,5 +1,6 @@
 #include "platform/ui/KeyInput.h"
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
@@ -94,6 +95,10 @@ bool tapBackButton(Window& window) {
 } // namespace
 
 bool sendText(Window& window, const std::string& text) {
+    // An alert is modal: the field below it takes no typing until it is answered.
+    if (auto alert = AlertView::visibleAlert();
+        alert && alert->view() && alert->view()->window().get() == &window)
+        return false;
     auto field = focusedField(window);
     return field && !text.empty() && field->insertText(text);
 }

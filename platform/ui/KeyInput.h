@@ -8,8 +8,8 @@ namespace platform {
 
 class Window;
 
-// Typed text goes to the window's first responder when it is a text field. False when nothing
-// took it.
+// Typed text goes to the window's first responder when it is a text field, unless an alert is up
+// over it. False when nothing took it.
 bool sendText(Window& window, const std::string& text);
 // A key goes first to the overlay on top (an alert or a sheet over the screens) when it takes keys,
 // then to the screen on top (ViewController::pressKey). Backspace and return go to the focused

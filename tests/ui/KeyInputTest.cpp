@@ -162,6 +162,7 @@ TEST_F(KeyInputTest, anAlertTakesTheKeysReturnIsItsPreferredButtonAndEscapeItsCa
         auto alert = std::make_shared<AlertView>("Title", "Message", delegate, c.cancel, c.others);
         alert->show();
         ui.runUntilIdle();
+        EXPECT_FALSE(sendText(*ui.window(), "c")) << "typing does not reach the field below";
         EXPECT_TRUE(sendKey(*ui.window(), c.key));
         if (c.pressed < 0) {
             EXPECT_TRUE(delegate->pressed.empty());
