@@ -1040,8 +1040,8 @@ TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
             if (near(bitmap->colorAt({x, y}), link, 0.1))
                 ink.push_back({x, y});
     ASSERT_GT(ink.size(), 40u) << "the links show in their colour";
-    const auto [left, right] = std::minmax_element(ink.begin(), ink.end(),
-                                                   [](Point a, Point b) { return a.x < b.x; });
+    const auto [left, right] =
+        std::minmax_element(ink.begin(), ink.end(), [](Point a, Point b) { return a.x < b.x; });
     double top = ink.front().y, bottom = ink.front().y;
     for (const auto& p : ink) {
         top = std::min(top, p.y);

@@ -125,7 +125,9 @@ namespace {
 // Records the buttons that an alert was closed with.
 class RecordingAlertDelegate : public AlertViewDelegate {
 public:
-    void alertView(const std::shared_ptr<AlertView>&, long buttonIndex) override { pressed.push_back(buttonIndex); }
+    void alertView(const std::shared_ptr<AlertView>&, long buttonIndex) override {
+        pressed.push_back(buttonIndex);
+    }
     std::vector<long> pressed;
 };
 
