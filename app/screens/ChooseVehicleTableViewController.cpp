@@ -27,6 +27,13 @@ void ChooseVehicleTableViewController::cancelAction(const platform::Sender&) {
         delegate->chooseVehocleTableViewContollerDidCancel(self());
 }
 
+bool ChooseVehicleTableViewController::pressKey(platform::Key key) {
+    if (key != platform::Key::Escape)
+        return false;
+    cancelAction(platform::Sender{});
+    return true;
+}
+
 void ChooseVehicleTableViewController::loadItems() {
     VehiclePaging::loadNextPage(self());
 }

@@ -33,6 +33,8 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void cancelAction(const platform::Sender& sender);
+    // Escape is Cancel.
+    bool pressKey(platform::Key key) override;
     // Asks for the next page unless a request runs; only the loading row's building calls it.
     void loadItems();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <memory>
 
 using platform::Rect;
@@ -31,6 +32,8 @@ namespace {
 // The chooser has no navigation bar: its title and Cancel stand in a bar of its own.
 constexpr const char* kChooserTitle = "Choose a vehicle";
 constexpr double kCancelWidth = 80.0;
+// Cancel stays a comfortable target however short its title.
+constexpr double kMinimumCancelWidth = 44.0;
 
 // A table over the whole view.
 std::shared_ptr<platform::TableView> fullTable(const std::shared_ptr<View>& view) {
@@ -63,22 +66,26 @@ std::shared_ptr<View> buildChooseScene(const std::shared_ptr<ChooseVehicleTableV
     bar->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     view->addSubview(bar);
 
-    // The title takes all the room right of Cancel, so that it is read whole.
+    // Cancel at the bar's left, as wide as its title; the title centred in the bar, in the room that
+    // Cancel leaves on both sides, as a navigation bar centres its title between its items.
+    auto cancel = std::make_shared<platform::Button>();
+    cancel->setTitle(localized(MenuViewController::kCancelTitle), platform::ControlStateNormal);
+    cancel->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
+    cancel->addTarget(chooser, &ChooseVehicleTableViewController::cancelAction,
+                      platform::ControlEventTouchUpInside);
+    const double cancelWidth =
+        std::clamp(cancel->sizeThatFits({}).width + kMargin / 2.0, kMinimumCancelWidth, kCancelWidth);
+    cancel->setFrame(Rect(kMargin / 2.0, kStatusBarHeight, cancelWidth, kControlHeight));
+
+    const double side = cancel->frame().maxX() + kMargin / 4.0;
     auto title = std::make_shared<platform::Label>(
-        Rect(kCancelWidth, kStatusBarHeight, bounds.width() - kCancelWidth - kMargin / 2.0, kControlHeight));
+        Rect(side, kStatusBarHeight, bounds.width() - 2.0 * side, kControlHeight));
     title->setText(localized(kChooserTitle));
     title->setFont(platform::Font::boldSystemFontOfSize(17.0));
     title->setTextColor(platform::Color::whiteColor());
     title->setTextAlignment(platform::TextAlignment::Center);
     title->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     bar->addSubview(title);
-
-    auto cancel = std::make_shared<platform::Button>(
-        Rect(kMargin / 2.0, kStatusBarHeight, kCancelWidth - kMargin / 2.0, kControlHeight));
-    cancel->setTitle(localized(MenuViewController::kCancelTitle), platform::ControlStateNormal);
-    cancel->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
-    cancel->addTarget(chooser, &ChooseVehicleTableViewController::cancelAction,
-                      platform::ControlEventTouchUpInside);
     bar->addSubview(cancel);
 
     auto table = std::make_shared<platform::TableView>(

@@ -262,6 +262,24 @@ WebPage WebPage::fromHTML(const std::string& html) {
     return page;
 }
 
+namespace {
+
+// The link of the page laid out at the width under a point from the page's top left.
+std::optional<std::string> pageLinkAt(const std::string& html, double width, Point point) {
+    const WebPage page = WebPage::fromHTML(html);
+    const int index = TextEngine::shared().markupIndexAtPoint(
+        page.markup, width - 2.0 * WebPage::kMargin, WebPage::kLineSpacing,
+        {point.x - WebPage::kMargin, point.y - WebPage::kMargin});
+    if (index < 0)
+        return std::nullopt;
+    for (const auto& link : page.links)
+        if (size_t(index) >= link.start && size_t(index) < link.end)
+            return link.href;
+    return std::nullopt;
+}
+
+} // namespace
+
 void installWebPageMeasurement() {
     WebView::setPageMeasurer([](const std::string& html, double width) {
         const WebPage page = WebPage::fromHTML(html);
@@ -269,19 +287,11 @@ void installWebPageMeasurement() {
                                                  WebPage::kLineSpacing) +
                2.0 * WebPage::kMargin;
     });
+    WebView::setLinkLocator(pageLinkAt);
 }
 
 std::optional<std::string> linkAtPoint(const WebView& webView, Point point) {
-    const WebPage page = WebPage::fromHTML(webView.pageContent());
-    const double width = webView.bounds().width() - 2.0 * WebPage::kMargin;
-    const int index = TextEngine::shared().markupIndexAtPoint(
-        page.markup, width, WebPage::kLineSpacing, {point.x - WebPage::kMargin, point.y - WebPage::kMargin});
-    if (index < 0)
-        return std::nullopt;
-    for (const auto& link : page.links)
-        if (size_t(index) >= link.start && size_t(index) < link.end)
-            return link.href;
-    return std::nullopt;
+    return pageLinkAt(webView.pageContent(), webView.bounds().width(), point);
 }
 
 } // namespace platform

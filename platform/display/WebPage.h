@@ -32,12 +32,12 @@ struct WebPage {
     static constexpr double kLineSpacing = 1.25;
 };
 
-// Web views measure their pages as the painter lays them out, so they scroll to the page's end.
+// Web views measure their pages and find their links as the painter lays them out, so they
+// scroll to the page's end and a tap reaches the link painted under it.
 void installWebPageMeasurement();
 
 // The address of the link painted under a point of the web view (its own coordinates, the scroll
-// offset included), for a
-// front end that turns a click there into the web view's link tap.
+// offset included).
 std::optional<std::string> linkAtPoint(const WebView& webView, Point point);
 
 } // namespace platform

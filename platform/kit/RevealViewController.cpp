@@ -376,6 +376,13 @@ void RevealViewController::handleTap(const Sender&) {
     setFrontViewPosition(FrontViewPosition::Left, true);
 }
 
+bool RevealViewController::pressKey(Key key) {
+    if (key != Key::Escape || !m_tap || m_position == FrontViewPosition::Left)
+        return false;
+    handleTap(Sender{});
+    return true;
+}
+
 void RevealViewController::handlePan(const Sender&) {
     if (!m_pan || !m_frontView)
         return;

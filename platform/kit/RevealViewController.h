@@ -99,6 +99,8 @@ public:
     const std::shared_ptr<View>& rearView() const { return m_rearView; }
 
     void loadView() override;
+    // Escape closes a revealed rear screen as a tap on the front would, where the front has its tap.
+    bool pressKey(Key key) override;
 
     static constexpr double kDefaultRearViewRevealWidth = 260.0;
     static constexpr double kDefaultRearViewRevealOverdraw = 60.0;

@@ -21,6 +21,33 @@ std::deque<std::shared_ptr<AlertView>>& queue() {
     return alerts;
 }
 
+// What an alert shows over the screens: modal, it keeps the keys from them. Return presses the
+// preferred button (the first other button, or the cancel button when it stands alone), escape the
+// cancel button.
+class AlertBackdrop : public View {
+public:
+    AlertBackdrop(const Rect& frame, std::weak_ptr<AlertView> alert)
+        : View(frame), m_alert(std::move(alert)) {}
+
+    bool pressKey(Key key) override {
+        auto alert = m_alert.lock();
+        if (!alert)
+            return true;
+        long index = -1;
+        if (key == Key::Return)
+            index = alert->firstOtherButtonIndex() >= 0 ? alert->firstOtherButtonIndex()
+                                                        : alert->cancelButtonIndex();
+        else if (key == Key::Escape)
+            index = alert->cancelButtonIndex();
+        if (index >= 0)
+            alert->dismissWithClickedButtonIndex(index, true);
+        return true;
+    }
+
+private:
+    std::weak_ptr<AlertView> m_alert;
+};
+
 } // namespace
 
 AlertView::AlertView(std::string title, std::string message,
@@ -71,7 +98,7 @@ void AlertView::attachView() {
     if (!window)
         return;
     const Rect b = window->bounds();
-    auto dim = std::make_shared<View>(b);
+    auto dim = std::make_shared<AlertBackdrop>(b, weak_from_this());
     dim->setBackgroundColor(Color::blackColor().colorWithAlphaComponent(0.4));
     dim->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 

@@ -24,7 +24,8 @@ public:
 // A modal alert over the key window: a title, a message and buttons. The cancel button, when
 // there is one, has index 0 and the other buttons follow in order. The delegate is held weakly;
 // the platform holds a shown alert until it is dismissed. Alerts shown while one is up wait
-// their turn.
+// their turn. While it is up the alert takes the window's keys: return presses the first other
+// button (the cancel button when there is none), escape the cancel button.
 class AlertView : public std::enable_shared_from_this<AlertView> {
 public:
     AlertView(std::string title, std::string message, const std::shared_ptr<AlertViewDelegate>& delegate,

@@ -1,8 +1,11 @@
 #include "platform/ui/KeyInput.h"
 
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -50,13 +53,18 @@ bool moveFocus(Window& window, bool forward) {
     return fields[next]->becomeFirstResponder();
 }
 
-// Where the top navigation bar has its back button: the bar's own, or a single left item that a
-// pushed screen shows in its place (a back button of the screen's own making).
+// Where the top navigation bar has the button that leaves its screen: the bar's own back button, a
+// single left item that a pushed screen shows in its place (a back button of the screen's own
+// making), or a Cancel item on the left, as a sheet closes.
 std::optional<Point> backButtonPoint(const NavigationBar& bar) {
     std::optional<Rect> frame = bar.backButtonFrame();
     auto top = bar.topItem();
-    if (!frame && top && bar.backItem() && !top->hidesBackButton() && top->leftBarButtonItems().size() == 1)
-        frame = bar.frameForItem(top->leftBarButtonItems().front());
+    if (!frame && top && top->leftBarButtonItems().size() == 1) {
+        const auto& item = top->leftBarButtonItems().front();
+        const bool back = bar.backItem() && !top->hidesBackButton();
+        if (back || item->systemItem() == BarButtonSystemItem::Cancel)
+            frame = bar.frameForItem(item);
+    }
     if (!frame)
         return std::nullopt;
     return bar.convertPointToView({frame->midX(), frame->midY()}, nullptr);
@@ -87,6 +95,10 @@ bool tapBackButton(Window& window) {
 } // namespace
 
 bool sendText(Window& window, const std::string& text) {
+    // An alert is modal: the field below it takes no typing until it is answered.
+    if (auto alert = AlertView::visibleAlert();
+        alert && alert->view() && alert->view()->window().get() == &window)
+        return false;
     auto field = focusedField(window);
     return field && !text.empty() && field->insertText(text);
 }
@@ -100,6 +112,8 @@ bool sendKey(Window& window, Key key) {
         if (view->pressKey(key))
             return true;
     }
+    if (auto top = window.topPresentedViewController(); top && top->pressKey(key))
+        return true;
     switch (key) {
     case Key::Backspace:
         if (auto field = focusedField(window))

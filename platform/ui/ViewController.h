@@ -2,6 +2,7 @@
 
 #include "platform/ui/AppearanceTransition.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/TargetAction.h"
 
 #include <any>
@@ -113,6 +114,13 @@ public:
     virtual void prepareForSegue(const std::shared_ptr<StoryboardSegue>& segue, const Sender& sender) {
         (void)segue;
         (void)sender;
+    }
+
+    // A key that the window offers the screen on top, after the overlays and before its own
+    // handling of it; true when the screen used it for one of its controls.
+    virtual bool pressKey(Key key) {
+        (void)key;
+        return false;
     }
 
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }

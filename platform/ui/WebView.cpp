@@ -267,6 +267,26 @@ void WebView::setPageMeasurer(PageMeasurer measurer) {
     pageMeasurer() = std::move(measurer);
 }
 
+namespace {
+
+WebView::LinkLocator& linkLocator() {
+    static WebView::LinkLocator locator;
+    return locator;
+}
+
+} // namespace
+
+void WebView::setLinkLocator(LinkLocator locator) {
+    linkLocator() = std::move(locator);
+}
+
+bool WebView::tapAt(Point point) {
+    if (!linkLocator() || m_content.empty())
+        return false;
+    const auto href = linkLocator()(m_content, bounds().width(), point);
+    return href && clickLink(*href);
+}
+
 Size WebView::contentSize() const {
     const double width = bounds().width();
     if (!pageMeasurer() || m_content.empty())

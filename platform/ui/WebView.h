@@ -52,6 +52,9 @@ public:
     // The user's tap on a link of the page: the address is taken relative to the page's URL.
     // False when it makes no URL.
     bool clickLink(const std::string& href);
+    // A tap at a point of the view (its own coordinates, the scroll offset included): a link
+    // painted there is clicked. False when no link is there.
+    bool tapAt(Point point);
     // The page sends a form to the URL.
     void submitForm(const URLRequest& request);
     void reload();
@@ -78,6 +81,12 @@ public:
     // pages, so that scrolling stops where the painted page ends.
     using PageMeasurer = std::function<double(const std::string& html, double width)>;
     static void setPageMeasurer(PageMeasurer measurer);
+    // Finds the address of the link that a page's HTML, laid out at a width, shows at a point (from
+    // the page's top left): installed by the same front end, so that a tap reaches the link it
+    // sees. Without one no tap finds a link.
+    using LinkLocator =
+        std::function<std::optional<std::string>(const std::string& html, double width, Point point)>;
+    static void setLinkLocator(LinkLocator locator);
 
     // The file URL of a path (percent-encoded), or nothing for a path that is not absolute.
     static std::optional<URL> fileURLWithPath(const std::string& path);

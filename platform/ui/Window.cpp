@@ -11,6 +11,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
 #include <algorithm>
 #include <utility>
@@ -429,6 +430,10 @@ bool Window::sendTap(Point point) {
         }
         if (auto toolbar = std::dynamic_pointer_cast<Toolbar>(v)) {
             toolbar->handleTap(toolbar->convertPointFromView(point, nullptr));
+            return true;
+        }
+        if (auto web = std::dynamic_pointer_cast<WebView>(v)) {
+            web->tapAt(web->convertPointFromView(point, nullptr));
             return true;
         }
         if (auto control = std::dynamic_pointer_cast<Control>(v)) {

@@ -50,7 +50,8 @@ public:
 
     // A tap at the point (window coordinates): the deepest tap recogniser of the touched view
     // and its superviews that may begin recognises it; unless it cancels touches, the nearest
-    // control gets touch-up-inside (a text field takes the focus), a navigation bar its item.
+    // control gets touch-up-inside (a text field takes the focus), a navigation bar its item, a
+    // web view the link under the point.
     // False when nothing takes touches there.
     bool sendTap(Point point);
     // A one-finger drag from the point by the translation, in steps: the deepest pan recogniser

@@ -3,6 +3,7 @@
 #include "tests/app/SignedInFixture.h"
 #include "tests/app/VehiclePageFixture.h"
 
+#include "app/screens/ChooseVehicleTableViewController.h"
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/LiveDetailViewController.h"
 #include "app/vehicle/RouteDetailViewController.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,8 @@ protected:
         Font::setTextMeasurer(nullptr);
         SignedInTest::TearDown();
     }
+
+    void expectChooserTitleCentred();
 
     Painter painter;
 };
@@ -136,6 +140,45 @@ TEST_F(AppScreensPaint, theTabletsVehicleListStandsThreeHundredPointsWideAtTheLe
     EXPECT_FALSE(near(frame->colorAt({304.0, y}), Color::whiteColor(), 0.1));
     EXPECT_FALSE(near(frame->colorAt({380.0, y}), Color::whiteColor(), 0.1));
     EXPECT_NEAR(table->convertRectToView(table->bounds(), nullptr).maxX(), 300.0, 0.5);
+}
+
+// The chooser's title stands in the middle of its bar, on a phone's full screen and in a tablet's
+// sheet alike: its white ink right of Cancel is centred on the chooser's view.
+void AppScreensPaint::expectChooserTitleCentred() {
+    ASSERT_TRUE(ui.openURL("velmorocom://vehicles"));
+    ui.advance(Window::kPresentationDuration);
+    std::shared_ptr<ChooseVehicleTableViewController> chooser;
+    for (const auto& presented : ui.presentedViewControllers())
+        if (auto found = std::dynamic_pointer_cast<ChooseVehicleTableViewController>(presented))
+            chooser = found;
+    ASSERT_TRUE(chooser);
+    auto cancel = buttonTitled("Cancel");
+    ASSERT_TRUE(cancel);
+    const Rect shown = chooser->view()->convertRectToView(chooser->view()->bounds(), nullptr);
+    const Rect cancelShown = cancel->convertRectToView(cancel->bounds(), nullptr);
+    auto frame = painter.paintWindow(*ui.window());
+    const double s = frame->scale();
+    double left = shown.maxX();
+    double right = shown.minX();
+    for (int y = int(cancelShown.minY() * s); y < int(cancelShown.maxY() * s); ++y)
+        for (int x = int(cancelShown.maxX() * s); x < int(shown.maxX() * s); ++x)
+            if (near(frame->pixelColor(x, y), Color::whiteColor(), 0.25)) {
+                left = std::min(left, x / s);
+                right = std::max(right, x / s);
+            }
+    const double whole = Font::boldSystemFontOfSize(17.0).sizeOfText("Choose a vehicle", 0.0, 1).width;
+    EXPECT_NEAR(right - left, whole, 4.0) << "the title reads whole";
+    EXPECT_NEAR((left + right) / 2.0, shown.midX(), 3.0);
+}
+
+TEST_F(AppScreensPaint, theChoosersTitleStandsInTheMiddleOfItsBarOnAPhone) {
+    signInOn("phone");
+    expectChooserTitleCentred();
+}
+
+TEST_F(AppScreensPaint, theChoosersTitleStandsInTheMiddleOfItsBarInATabletsSheet) {
+    signInOn("pad");
+    expectChooserTitleCentred();
 }
 
 class LoginScreenPaint : public AppTest {

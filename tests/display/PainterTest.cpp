@@ -13,6 +13,7 @@
 #include "platform/ui/CalloutView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/PointerInput.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
+
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -1011,6 +1014,98 @@ TEST_F(PaintTest, aLongWebPageScrollsByDragAndWheelWithinItsContent) {
     web->reload();
     EXPECT_DOUBLE_EQ(web->contentOffset().y, 0.0) << "a page loaded shows from its top";
     std::filesystem::remove(path);
+}
+
+// A click where a link is painted, on a page scrolled down, is the web view's link tap: its delegate
+// is asked for a clicked link, as for a tap on the device; a click on plain text asks nothing.
+TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("velmoro-click-" + std::to_string(::getpid()) + ".html");
+    {
+        std::ofstream page(path);
+        page << "<html><body><h1>Terms</h1>";
+        for (int i = 0; i < 30; ++i)
+            page << "<p>Paragraph " << i << " of the terms that a person must be able to read.</p>";
+        page << "<p>Write to <a href=\"mailto:support@velmoro.example\">support</a> or read the "
+                "<a href=\"notes.html#end\">notes</a>.</p></body></html>";
+    }
+    auto screen = whiteScreen();
+    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    screen->addSubview(web);
+    showView(screen);
+    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
+    web->setDelegate(delegate);
+    web->setContentOffset({0, 1.0e6});
+    ASSERT_GT(web->contentOffset().y, 400.0);
+
+    // The links' painted ink, left and right of the line's middle.
+    auto bitmap = paint();
+    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    std::vector<Point> ink;
+    for (double y = 20; y < 420; y += 0.5)
+        for (double x = 0; x < 320; x += 0.5)
+            if (near(bitmap->colorAt({x, y}), link, 0.1))
+                ink.push_back({x, y});
+    ASSERT_GT(ink.size(), 40u) << "the links show in their colour";
+    const auto [left, right] =
+        std::minmax_element(ink.begin(), ink.end(), [](Point a, Point b) { return a.x < b.x; });
+    double top = ink.front().y, bottom = ink.front().y;
+    for (const auto& p : ink) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    ASSERT_LT(bottom - top, 30.0) << "both links stand on one line";
+    const double middle = (top + bottom) / 2.0;
+
+    PointerInput pointer;
+    const auto click = [&](Point point) {
+        pointer.press(*ui.window(), point);
+        pointer.release(*ui.window(), point);
+    };
+    click({left->x + 2.0, middle});
+    click({right->x - 2.0, middle});
+    const std::string page = WebView::fileURLWithPath(path.string())->absoluteString();
+    const std::string notes = page.substr(0, page.rfind('/') + 1) + "notes.html#end";
+    EXPECT_EQ(delegate->clicked, (std::vector<std::string>{"mailto:support@velmoro.example", notes}));
+    click({160, 100});
+    EXPECT_EQ(delegate->clicked.size(), 2u) << "plain text is no link";
+    std::filesystem::remove(path);
+}
+
+// Text in Chinese, Japanese or Korean (a name typed in a field, a street or driver sent by the
+// service) shows as letters, not as empty boxes: the fonts that text is set in have a glyph for
+// each character, in the regular and the bold weight.
+TEST_F(PaintTest, chineseJapaneseAndKoreanNamesFindAGlyphForEachCharacter) {
+    const char* names[] = {"日本", "東京都港区芝公園", "北京市朝阳区建国路", "김민준", "配送トラック 3号"};
+    PangoFontMap* fonts = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(fonts);
+    for (const bool bold : {false, true})
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (bold ? " bold" : ""));
+            PangoLayout* layout = pango_layout_new(context);
+            PangoFontDescription* description = pango_font_description_new();
+            pango_font_description_set_family(description, TextEngine::kFamily);
+            pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_absolute_size(description, 17.0 * PANGO_SCALE);
+            pango_layout_set_font_description(layout, description);
+            pango_font_description_free(description);
+            pango_layout_set_text(layout, name, -1);
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+            g_object_unref(layout);
+        }
+    g_object_unref(context);
+    g_object_unref(fonts);
+
+    // The name typed into a field paints its letters there.
+    auto screen = whiteScreen();
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 40));
+    screen->addSubview(field);
+    showView(screen);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(sendText(*ui.window(), names[0]));
+    EXPECT_EQ(field->text(), names[0]);
+    EXPECT_GT(countNear(*paint(), Rect(20, 100, 280, 40), Color::blackColor(), 0.35), 20);
 }
 
 // A pressed button shows that it is pressed: without a highlighted look of its own its title is

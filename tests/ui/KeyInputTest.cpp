@@ -1,6 +1,7 @@
 #include "tests/support/UiDriver.h"
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -80,9 +81,9 @@ TEST_F(KeyInputTest, escapeGoesBackOnlyWhereTheBackButtonCanBeTouched) {
     auto alert = std::make_shared<AlertView>("Title", "Message", nullptr, std::string("OK"), std::vector<std::string>{});
     alert->show();
     ui.runUntilIdle();
-    EXPECT_FALSE(sendKey(window, Key::Escape)) << "an alert keeps the screen below it";
-    EXPECT_EQ(navigation->topViewController(), second);
-    ASSERT_TRUE(ui.tapAlertButton("OK"));
+    EXPECT_TRUE(sendKey(window, Key::Escape)) << "escape is the alert's own cancel button";
+    EXPECT_FALSE(ui.visibleAlert());
+    EXPECT_EQ(navigation->topViewController(), second) << "an alert keeps the screen below it";
 
     EXPECT_TRUE(sendKey(window, Key::Escape));
     ui.advance(1.0);
@@ -117,4 +118,85 @@ TEST_F(KeyInputTest, escapeTapsTheLeftItemThatAPushedScreenShowsInPlaceOfTheBack
     ui.runUntilIdle();
     EXPECT_FALSE(sendKey(window, Key::Escape));
     EXPECT_EQ(backs, 1);
+}
+
+namespace {
+
+// Records the buttons that an alert was closed with.
+class RecordingAlertDelegate : public AlertViewDelegate {
+public:
+    void alertView(const std::shared_ptr<AlertView>&, long buttonIndex) override {
+        pressed.push_back(buttonIndex);
+    }
+    std::vector<long> pressed;
+};
+
+} // namespace
+
+// An alert up takes every key: return presses its preferred button (the first other button, or
+// the cancel button alone), escape its cancel button; an alert without one stays up. The field
+// below keeps its text.
+TEST_F(KeyInputTest, anAlertTakesTheKeysReturnIsItsPreferredButtonAndEscapeItsCancel) {
+    auto field = addField({20, 100, 200, 30});
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(sendText(*ui.window(), "ab"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        Key key;
+        long pressed; // -1: the alert stays up
+    };
+    const Case cases[] = {
+        {"cancel and one other, return", "Cancel", {"Log out"}, Key::Return, 1},
+        {"cancel and one other, escape", "Cancel", {"Log out"}, Key::Escape, 0},
+        {"cancel and two others, return", "Cancel", {"Map", "Satellite"}, Key::Return, 1},
+        {"cancel alone, return", "OK", {}, Key::Return, 0},
+        {"cancel alone, escape", "OK", {}, Key::Escape, 0},
+        {"no cancel, return", std::nullopt, {"Yes", "No"}, Key::Return, 0},
+        {"no cancel, escape", std::nullopt, {"Yes", "No"}, Key::Escape, -1},
+        {"backspace", "Cancel", {"Log out"}, Key::Backspace, -1},
+        {"tab", "Cancel", {"Log out"}, Key::Tab, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = std::make_shared<RecordingAlertDelegate>();
+        auto alert = std::make_shared<AlertView>("Title", "Message", delegate, c.cancel, c.others);
+        alert->show();
+        ui.runUntilIdle();
+        EXPECT_FALSE(sendText(*ui.window(), "c")) << "typing does not reach the field below";
+        EXPECT_TRUE(sendKey(*ui.window(), c.key));
+        if (c.pressed < 0) {
+            EXPECT_TRUE(delegate->pressed.empty());
+            EXPECT_EQ(ui.visibleAlert(), alert);
+            AlertView::removeAll();
+        } else {
+            EXPECT_EQ(delegate->pressed, std::vector<long>{c.pressed});
+            EXPECT_FALSE(ui.visibleAlert());
+        }
+        EXPECT_EQ(field->text(), "ab");
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+}
+
+// A presented sheet closes by the Cancel item on the left of its bar, as a tap on it does; other
+// left items are not taken for it.
+TEST_F(KeyInputTest, escapeTapsTheCancelItemOfASheet) {
+    int cancels = 0;
+    auto page = std::make_shared<ViewController>();
+    page->navigationItem()->setLeftBarButtonItem(BarButtonItem::withBarButtonSystemItem(
+        BarButtonSystemItem::Cancel, TargetAction::make([&](const Sender&) { ++cancels; })));
+    auto sheet = std::make_shared<NavigationController>();
+    sheet->setViewControllers({page}, false);
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(sheet, false);
+    ui.runUntilIdle();
+    EXPECT_TRUE(sendKey(*ui.window(), Key::Escape));
+    EXPECT_EQ(cancels, 1);
+
+    page->navigationItem()->setLeftBarButtonItem(BarButtonItem::withBarButtonSystemItem(
+        BarButtonSystemItem::Done, TargetAction::make([&](const Sender&) { ++cancels; })));
+    ui.runUntilIdle();
+    EXPECT_FALSE(sendKey(*ui.window(), Key::Escape));
+    EXPECT_EQ(cancels, 1);
 }

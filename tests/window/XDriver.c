@@ -4,6 +4,9 @@
  *                             left button, as a click-to-focus window manager passes a click on
  *   xdriver hold X Y TO_X TO_Y  press there and move to TO in steps; the button stays down
  *   xdriver release           lets the left button go
+ *   xdriver wheel X Y N       turns the wheel N steps towards the user there (negative: away)
+ *   xdriver links RRGGBB      prints "X Y" for each band of rows that show the colour (a line of
+ *                             links), top to bottom: a point on the colour in the band's middle row
  *   xdriver type TEXT         letters and digits
  *   xdriver key NAME          one key by its keysym name (Tab, Return, Escape)
  *   xdriver focus X Y         gives the keyboard focus to the top-level window at the point
@@ -51,6 +54,63 @@ static Window windowAt(Window root, int x, int y) {
     return found;
 }
 
+/* Antialiased text shows its colour only near its strokes: a pixel counts when each component is
+ * within this of the colour's. */
+static int isNear(unsigned long pixel, unsigned long color) {
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (abs((int)((pixel >> shift) & 0xff) - (int)((color >> shift) & 0xff)) > 0x30)
+            return 0;
+    return 1;
+}
+
+/* Rows that show the colour, grouped into bands that rows without it separate; for each band a
+ * point of the colour in its middle row (the middle one of them), so that a click there lands on
+ * the text of that colour. */
+static int printBands(Window root, unsigned long color) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d, root, &a);
+    XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    int top = -1;
+    for (int y = 0; y <= a.height; ++y) {
+        int shows = 0;
+        for (int x = 0; y < a.height && x < a.width && !shows; ++x)
+            shows = isNear(XGetPixel(image, x, y) & 0xffffff, color);
+        if (shows && top < 0)
+            top = y;
+        if (shows || top < 0)
+            continue;
+        /* The band ended above this row: its middle row, or the nearest one with the colour. */
+        const int middle = (top + y - 1) / 2;
+        for (int offset = 0; offset <= (y - top); ++offset) {
+            const int row = offset % 2 ? middle + (offset + 1) / 2 : middle - offset / 2;
+            if (row < top || row >= y)
+                continue;
+            int first = -1, last = -1;
+            for (int x = 0; x < a.width; ++x)
+                if (isNear(XGetPixel(image, x, row) & 0xffffff, color)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            if (first < 0)
+                continue;
+            /* The point of the colour nearest the middle of its run across the row. */
+            int best = first;
+            for (int x = first; x <= last; ++x)
+                if (isNear(XGetPixel(image, x, row) & 0xffffff, color) &&
+                    abs(x - (first + last) / 2) < abs(best - (first + last) / 2))
+                    best = x;
+            printf("%d %d\n", best, row);
+            break;
+        }
+        top = -1;
+    }
+    XDestroyImage(image);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     d = XOpenDisplay(NULL);
     if (!d || argc < 2)
@@ -96,6 +156,18 @@ int main(int argc, char** argv) {
         }
     } else if (!strcmp(argv[1], "release")) {
         XTestFakeButtonEvent(d, 1, False, 0);
+    } else if (!strcmp(argv[1], "wheel") && argc >= 5) {
+        const int steps = atoi(argv[4]);
+        const unsigned button = steps < 0 ? 4 : 5;
+        XTestFakeMotionEvent(d, -1, atoi(argv[2]), atoi(argv[3]), 0);
+        for (int i = 0; i < abs(steps); ++i) {
+            XTestFakeButtonEvent(d, button, True, 0);
+            XTestFakeButtonEvent(d, button, False, 0);
+            XSync(d, False);
+            usleep(10000);
+        }
+    } else if (!strcmp(argv[1], "links") && argc >= 3) {
+        return printBands(root, strtoul(argv[2], NULL, 16)) ? 0 : 1;
     } else if (!strcmp(argv[1], "type") && argc >= 3) {
         for (const char* c = argv[2]; *c; ++c) {
             char name[2] = {*c, 0};
