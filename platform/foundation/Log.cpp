@@ -14,8 +14,9 @@ struct LogState {
     std::vector<std::string> lines;
 };
 LogState& state() {
-    static LogState s;
-    return s;
+    // Never destroyed: threads that outlive the exit's destructors (the network thread) still log.
+    static auto* const s = new LogState;
+    return *s;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -360,7 +361,11 @@ void dispatchMain(std::function<void()> work) {
 
 namespace {
 
-// A fixed pool of background threads, alive for the whole process.
+// A fixed pool of background threads, never destroyed, as the main loop: any thread may hand it
+// work until the process ends. At exit it stops, and the exit goes on once the work that runs has
+// finished and every worker has ended, so nothing made before the pool goes while a worker reads
+// it; work still queued is kept, neither run nor dropped, since what it holds may need what is
+// already gone.
 class WorkerPool {
 public:
     WorkerPool() {
@@ -368,23 +373,31 @@ public:
         for (unsigned i = 0; i < count; ++i)
             m_threads.emplace_back([this] { work(); });
     }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-            m_cv.notify_all();
-        }
-        Clock::current().shutdown();
-        for (auto& t : m_threads)
-            t.join();
-    }
     void submit(std::function<void()> job) {
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
+            if (m_stopping)
+                return;
         }
         // Woken once the lock is free, so the worker does not wake only to wait for it.
         m_cv.notify_one();
+    }
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+        }
+        m_cv.notify_all();
+        // Work that sleeps on the clock wakes and ends.
+        Clock::current().shutdown();
+        for (auto& t : m_threads) {
+            // A worker that exits the process itself cannot wait for its own end.
+            if (t.joinable() && t.get_id() != std::this_thread::get_id())
+                t.join();
+        }
     }
 
 private:
@@ -411,10 +424,16 @@ private:
 };
 
 WorkerPool& pool() {
-    // The clock must outlive the pool, whose shutdown wakes the clock's sleepers.
+    // The clock must outlive the pool, whose stop wakes the clock's sleepers.
     Clock::current();
-    static WorkerPool instance;
-    return instance;
+    static WorkerPool* const instance = [] {
+        auto* made = new WorkerPool();
+        // Runs at exit where a destructor of the pool would: after the statics made later, so
+        // what the work reads must be made before the pool or never be destroyed.
+        std::atexit([] { pool().stop(); });
+        return made;
+    }();
+    return *instance;
 }
 
 } // namespace

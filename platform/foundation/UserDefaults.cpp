@@ -3,6 +3,7 @@
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateDirectory.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,8 @@ using Json = nlohmann::json;
 constexpr const char* kPreferencesFolder = "Preferences";
 // A domain holds a few short settings; a file beyond this is not one of ours and is never read in.
 constexpr size_t kMaximumDomainSize = 4 * 1024 * 1024;
+// How often a change that found the lock held by another process is tried again.
+constexpr double kLockRetrySeconds = 1.0;
 
 struct FileIdentity {
     bool exists = false;
@@ -152,6 +155,10 @@ struct UserDefaults::State {
     bool writeRefused = false;
     // The last problem logged, so a folder that stays unusable is not logged on every read.
     std::string lastProblem;
+    // While another process holds the lock, pending changes are tried again on the main run loop,
+    // so they land within the run once it frees, not only with a later write.
+    std::weak_ptr<State> self;
+    DelayedCall lockRetry;
 
     void report(const std::string& problem) {
         if (problem == lastProblem)
@@ -250,22 +257,29 @@ struct UserDefaults::State {
 
     // Merges the change and every pending one into the file's latest contents and writes it
     // back (the caller holds the mutex). Without the lock nothing is written.
-    bool update(const std::string& key, const std::optional<Json>& value) {
+    bool update(const std::string& key, const std::optional<Json>& value, bool retrying = false) {
         pending[key] = value;
         writeRefused = false;
         const auto failed = [&](const std::string& problem) {
             applyPending();
-            lastProblem = "User defaults " + path.string() + " not written: " + problem;
-            Log::write(lastProblem);
+            const auto line = "User defaults " + path.string() + " not written: " + problem;
+            // A retry that fails as the last attempt did says nothing new.
+            if (!retrying || line != lastProblem)
+                Log::write(line);
+            lastProblem = line;
             return false;
         };
         std::string problem;
         const auto folder = PrivateDirectory::openRepairing(kPreferencesFolder, problem);
         if (!folder)
             return failed(problem);
-        const auto lock = folder->lock(lockName, true, problem);
-        if (!lock)
+        // A retry does not wait: it runs on the main thread, and comes again.
+        const auto lock = folder->lock(lockName, !retrying, problem);
+        if (!lock) {
+            if (problem.starts_with(PrivateDirectory::kLockHeldElsewhere))
+                retryOnceFree();
             return failed("its lock " + folder->pathOf(lockName).string() + " cannot be taken: " + problem);
+        }
         Json contents;
         FileIdentity identity;
         const bool loaded = load(*folder, true, contents, identity);
@@ -302,10 +316,28 @@ struct UserDefaults::State {
         if (!folder->writeAtomically(fileName, text, problem))
             return failed(problem);
         pending.clear();
+        lockRetry.cancel();
         if (!writeRefused)
             lastProblem.clear();
         seen = identityOf(*folder, fileName);
         return !writeRefused;
+    }
+
+    // The caller holds the mutex.
+    void retryOnceFree() {
+        if (lockRetry.isPending())
+            return;
+        lockRetry = RunLoop::after(kLockRetrySeconds, [weak = self] {
+            const auto state = weak.lock();
+            if (!state)
+                return;
+            std::lock_guard lock(state->mutex);
+            if (state->pending.empty())
+                return;
+            // The latest pending change carries all of them.
+            const auto last = *state->pending.rbegin();
+            state->update(last.first, last.second, true);
+        });
     }
 };
 
@@ -325,7 +357,8 @@ void UserDefaults::setStandardDomain(const std::string& domain) {
     standardInstance().reset();
 }
 
-UserDefaults::UserDefaults(const std::string& suiteName) : m_state(std::make_unique<State>()) {
+UserDefaults::UserDefaults(const std::string& suiteName) : m_state(std::make_shared<State>()) {
+    m_state->self = m_state;
     m_state->fileName = fileNameForDomain(suiteName);
     m_state->lockName = m_state->fileName + ".lock";
     m_state->path = dataRoot() / kPreferencesFolder / m_state->fileName;

@@ -45,7 +45,8 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> m_state;
+    // Shared with a pending retry, which finds nothing once the defaults are gone.
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace platform

@@ -23,13 +23,16 @@ public:
     // Every stored field of Self, those of its bases first.
     static std::span<const JSONField> allJSONFields() {
         if constexpr (requires { Base::allJSONFields(); }) {
-            static const std::vector<JSONField> fields = [] {
-                std::vector<JSONField> all(Base::allJSONFields().begin(), Base::allJSONFields().end());
+            // Never destroyed: a mapping on a background thread may still read the table while the
+            // process exits, and a table built after the worker pool would go before the pool stops.
+            static const std::vector<JSONField>* const fields = [] {
+                auto* all =
+                    new std::vector<JSONField>(Base::allJSONFields().begin(), Base::allJSONFields().end());
                 const auto own = Self::jsonFields();
-                all.insert(all.end(), own.begin(), own.end());
+                all->insert(all->end(), own.begin(), own.end());
                 return all;
             }();
-            return fields;
+            return *fields;
         } else {
             return Self::jsonFields();
         }

@@ -4,8 +4,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PrivateDirectory.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace platform {
 
@@ -63,7 +68,60 @@ std::filesystem::path groupFolder(const std::string& accessGroup) {
     return std::filesystem::path(kKeychainDirectory) / fileNameComponent(accessGroup);
 }
 
+// How often a reset that could not take the group's lock is tried again.
+constexpr double kResetRetrySeconds = 1.0;
+
 } // namespace
+
+// Resets that could not take their group's lock. The item is never deleted without it, since
+// another program may be writing it under the lock; it goes once the lock is free, and until then
+// it reads as reset in this process, so a session ended here is ended at once. A write under the
+// lock in the meantime replaces the item and so completes the reset.
+class KeychainPendingResets {
+public:
+    using Item = std::pair<std::string, std::string>; // identifier, access group
+
+    static KeychainPendingResets& shared() {
+        // Never destroyed: the retry may run until the process ends.
+        static auto* const resets = new KeychainPendingResets;
+        return *resets;
+    }
+    void add(const Item& item) {
+        std::lock_guard lock(m_mutex);
+        m_items.insert(item);
+        if (!m_retry.isPending())
+            m_retry = RunLoop::after(kResetRetrySeconds, [] { shared().retry(); });
+    }
+    bool contains(const Item& item) {
+        std::lock_guard lock(m_mutex);
+        return m_items.count(item) != 0;
+    }
+    void remove(const Item& item) {
+        std::lock_guard lock(m_mutex);
+        m_items.erase(item);
+    }
+
+private:
+    void retry() {
+        std::set<Item> items;
+        {
+            std::lock_guard lock(m_mutex);
+            items = m_items;
+        }
+        for (const auto& item : items) {
+            // Without waiting: this runs on the main thread, and comes again.
+            if (KeychainItem::deleteUnderLock(item.first, item.second, false))
+                remove(item);
+        }
+        std::lock_guard lock(m_mutex);
+        if (!m_items.empty())
+            m_retry = RunLoop::after(kResetRetrySeconds, [] { shared().retry(); });
+    }
+
+    std::mutex m_mutex;
+    std::set<Item> m_items;
+    DelayedCall m_retry;
+};
 
 KeychainItem::KeychainItem(std::string identifier, std::string accessGroup)
     : m_identifier(std::move(identifier)), m_accessGroup(std::move(accessGroup)) {
@@ -75,6 +133,8 @@ KeychainItem::KeychainItem(std::string identifier, std::string accessGroup)
                        " ignored: " + problem);
         return;
     }
+    if (KeychainPendingResets::shared().contains({m_identifier, m_accessGroup}))
+        return;
     if (auto stored = load(*folder, m_identifier, m_accessGroup))
         m_fields = std::move(*stored);
 }
@@ -155,7 +215,8 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
     // change goes onto what is stored now, and an item added anew takes none of the handle's
     // older texts, so an old handle never brings back a removed or replaced secret.
     Fields next;
-    if (auto stored = load(*folder, m_identifier, m_accessGroup))
+    const bool resetPending = KeychainPendingResets::shared().contains({m_identifier, m_accessGroup});
+    if (auto stored = resetPending ? std::nullopt : load(*folder, m_identifier, m_accessGroup))
         next = std::move(*stored);
     else
         next.accessible = m_fields.accessible;
@@ -176,27 +237,49 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
     const std::string text = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (!folder->writeAtomically(itemFileName(m_identifier), text, problem))
         Log::write("Keychain item " + path.string() + " cannot be stored: " + problem);
+    else if (resetPending)
+        KeychainPendingResets::shared().remove({m_identifier, m_accessGroup});
 }
 
 void KeychainItem::resetKeychainItem() {
-    const auto path = pathForItem(m_identifier, m_accessGroup);
-    std::string problem;
-    if (const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), false, problem)) {
-        // A reset removes the secret even when the lock cannot be taken: keeping it would keep the
-        // session that the user ended.
-        const auto lock = folder->lock(kLockName, true, problem);
-        if (!lock)
-            Log::write("Keychain item " + path.string() + " deleted without its lock " +
-                       folder->pathOf(kLockName).string() + ": " + problem);
-        if (!folder->remove(itemFileName(m_identifier), problem))
-            Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
-    } else if (!problem.empty()) {
-        Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
-    }
+    if (!deleteUnderLock(m_identifier, m_accessGroup, true))
+        KeychainPendingResets::shared().add({m_identifier, m_accessGroup});
     m_fields.account.clear();
     m_fields.label.clear();
     m_fields.description.clear();
     m_fields.valueData.clear();
+}
+
+bool KeychainItem::deleteUnderLock(const std::string& identifier, const std::string& accessGroup, bool wait) {
+    const auto path = pathForItem(identifier, accessGroup);
+    std::string problem;
+    const auto folder = PrivateDirectory::open(groupFolder(accessGroup), false, problem);
+    if (!folder) {
+        if (!problem.empty())
+            Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
+        // Nothing is stored without the folder.
+        KeychainPendingResets::shared().remove({identifier, accessGroup});
+        return true;
+    }
+    // Never without the lock: another program may be writing the item under it, and its write
+    // would be lost. A reset that cannot take it now is made once it can.
+    const auto lock = folder->lock(kLockName, wait, problem);
+    if (!lock) {
+        if (wait)
+            Log::write("Keychain item " + path.string() + " not deleted yet: its lock " +
+                       folder->pathOf(kLockName).string() + " cannot be taken: " + problem +
+                       "; it is deleted once the lock is free");
+        return false;
+    }
+    // A retry finds the reset done when a write under the lock replaced the item meanwhile.
+    if (!wait && !KeychainPendingResets::shared().contains({identifier, accessGroup}))
+        return true;
+    if (!folder->remove(itemFileName(identifier), problem))
+        Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
+    else if (!wait)
+        Log::write("Keychain item " + path.string() + " deleted now that its lock is free");
+    KeychainPendingResets::shared().remove({identifier, accessGroup});
+    return true;
 }
 
 std::optional<KeychainItem::Fields> KeychainItem::load(const PrivateDirectory& folder,

@@ -7,6 +7,7 @@
 namespace platform {
 
 class PrivateDirectory;
+class KeychainPendingResets;
 
 // The attributes of a generic-password item that a handle reads and writes.
 enum class KeychainAttribute {
@@ -39,6 +40,8 @@ public:
     // identifier and the access group name the item and are not changed this way.
     void setObject(const std::string& value, KeychainAttribute attribute);
     // Deletes the stored item and empties the handle's account, label, description and value.
+    // Only under the group's lock: when another program holds it, the item is deleted once the
+    // lock is free (on the main run loop), and handles opened here until then find it reset.
     void resetKeychainItem();
 
     const std::string& identifier() const { return m_identifier; }
@@ -49,6 +52,12 @@ public:
     static std::filesystem::path pathForItem(const std::string& identifier, const std::string& accessGroup);
 
 private:
+    friend class KeychainPendingResets;
+
+    // Deletes the stored item under the group's lock, waiting for it (up to the lock wait limit)
+    // or not; false when the lock could not be taken.
+    static bool deleteUnderLock(const std::string& identifier, const std::string& accessGroup, bool wait);
+
     struct Fields {
         std::optional<std::string> accessible;
         std::string account;

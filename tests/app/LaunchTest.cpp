@@ -6,8 +6,10 @@
 #include "app/screens/LaunchViewController.h"
 #include "app/screens/MainViewController.h"
 #include "app/screens/TermsViewController.h"
+#include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateDirectory.h"
 #include "platform/kit/CrashReporter.h"
 #include "platform/kit/ProgressOverlay.h"
 #include "platform/net/NetworkActivityIndicatorManager.h"
@@ -19,7 +21,11 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "service/API.h"
+#include "platform/security/KeychainItem.h"
 #include "tests/support/KitDriver.h"
+#include "tests/support/LockHeldElsewhere.h"
+
+#include <filesystem>
 
 using namespace platform;
 
@@ -64,6 +70,41 @@ TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen)
     // The launch screen shows again while the terms go: it does not ask for them a second time.
     ui.runUntilIdle();
     EXPECT_EQ(refusedPresentations(), std::vector<std::string>{});
+}
+
+// A first start while another process holds the defaults lock and the keychain lock: the earlier
+// installation's session ends at once, its token is deleted only under the keychain lock, and the
+// first-run mark is stored once the defaults lock is free, so the next start does not reset again.
+TEST_F(AppLaunch, firstStartWhileAnotherProcessHoldsTheLocksFinishesTheFirstRunOnceTheyAreFree) {
+    const double savedWait = PrivateDirectory::lockWaitLimit();
+    PrivateDirectory::setLockWaitLimit(0.02);
+    storeToken("token-of-an-earlier-installation");
+    const auto keychain = API::keychain();
+    const auto tokenFile = KeychainItem::pathForItem(keychain.identifier(), keychain.accessGroup());
+    const auto tokenBefore = readFile(tokenFile);
+    ASSERT_TRUE(tokenBefore);
+    const auto defaultsFile = UserDefaults::standardUserDefaults()->filePath();
+    const auto markStored = [&] {
+        return UserDefaults(defaultsFile.stem().string()).stringForKey(kFirstRunKey) == "FirstRun";
+    };
+    LockHeldElsewhere holder({defaultsFile.string() + ".lock",
+                              KeychainItem::directoryForAccessGroup(keychain.accessGroup()) / ".lock"});
+    ASSERT_TRUE(holder.held());
+
+    launch();
+    EXPECT_FALSE(API::isLogged());
+    ui.advance(5.0);
+    EXPECT_EQ(readFile(tokenFile), tokenBefore) << "the token was touched without its lock";
+    EXPECT_FALSE(markStored());
+
+    holder.release();
+    EXPECT_TRUE(ui.runUntil([&] {
+        ui.advance(0.5);
+        return markStored() && !std::filesystem::exists(tokenFile);
+    })) << "first-run mark stored: "
+        << markStored() << ", token file left: " << std::filesystem::exists(tokenFile);
+    EXPECT_FALSE(API::isLogged());
+    PrivateDirectory::setLockWaitLimit(savedWait);
 }
 
 TEST_F(AppLaunch, onATabletTheTermsAreAFormSheetOverTheLaunchScreen) {

@@ -1,8 +1,11 @@
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateDirectory.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/KeychainItem.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
@@ -206,4 +209,67 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
         holder.release();
         EXPECT_TRUE(c.access(2)) << "the next access after the release";
     }
+}
+
+// A change that could not be made while another process held its lock is made once the lock is
+// free, within the run: the defaults write lands, and the keychain reset, which never touches the
+// item without the lock (the holder may be writing it), deletes it then. Meanwhile this process
+// reads the change as made.
+TEST(BoundedFiles, aChangeThatFindsItsLockHeldByAnotherProcessIsMadeOnceTheLockIsFree) {
+    const ShortLockWait shortWait(0.02);
+    auto& clock = dynamic_cast<ManualClock&>(Clock::current());
+    const std::string group = "bounded.group.retry";
+    const std::string item = "bounded-retried-item";
+    const auto itemPath = KeychainItem::pathForItem(item, group);
+    const auto domain = freshDomain();
+    UserDefaults defaults(domain);
+
+    struct Case {
+        const char* name;
+        fs::path lock;
+        // The file that must stay as it is while the lock is held.
+        fs::path file;
+        std::function<void()> change;
+        // Whether the change is in the file.
+        std::function<bool()> landed;
+        // Whether this process reads the change as made.
+        std::function<bool()> readsChanged;
+    };
+    const Case cases[] = {
+        {"defaults write", dataRoot() / "Preferences" / (domain + ".json.lock"), defaults.filePath(),
+         [&] { defaults.setObject(std::string("FirstRun"), "FirstRun"); },
+         [&] { return UserDefaults(domain).stringForKey("FirstRun") == "FirstRun"; },
+         [&] { return defaults.stringForKey("FirstRun") == "FirstRun"; }},
+        {"keychain reset", KeychainItem::directoryForAccessGroup(group) / ".lock", itemPath,
+         [&] { KeychainItem(item, group).resetKeychainItem(); }, [&] { return !fs::exists(itemPath); },
+         [&] { return KeychainItem(item, group).objectForKey(KeychainAttribute::ValueData) == ""; }},
+    };
+    defaults.setObject(std::string("kept"), "Other");
+    KeychainItem(item, group).setObject("token-in-the-keychain", KeychainAttribute::ValueData);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = readFile(c.file);
+        ASSERT_TRUE(before);
+        LockHeldElsewhere holder({c.lock});
+        ASSERT_TRUE(holder.held());
+        c.change();
+        EXPECT_TRUE(c.readsChanged());
+        // Tries while the lock stays held change nothing.
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(1.0);
+            RunLoop::main().runUntilIdle();
+        }
+        EXPECT_EQ(readFile(c.file), before) << "changed without the lock";
+
+        holder.release();
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                clock.advance(0.5);
+                return c.landed();
+            },
+            10s))
+            << "not made within the run after the lock came free";
+        EXPECT_TRUE(c.readsChanged());
+    }
+    EXPECT_EQ(UserDefaults(domain).stringForKey("Other"), "kept");
 }
