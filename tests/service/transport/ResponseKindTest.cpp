@@ -342,8 +342,10 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
-    // Body bytes written so far, and whether the client closed the connection before the end.
+    // Body bytes written so far; whether the server is done with its one connection, and whether
+    // the client closed it before the end.
     size_t bodyBytesSent() const { return m_sent; }
+    bool done() const { return m_done; }
     bool cutOff() const { return m_cutOff; }
 
 private:
@@ -391,6 +393,7 @@ private:
         m_cutOff = !open;
         m_client = -1;
         close(client);
+        m_done = true;
     }
 
     std::string m_head;
@@ -402,6 +405,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<size_t> m_sent{0};
     std::atomic<bool> m_cutOff{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 
@@ -445,11 +449,12 @@ TEST_F(ResponseKinds, anUnannouncedAnswerPastTheLimitIsCutOff) {
             ASSERT_NE(*outcome, nullptr);
             EXPECT_EQ((*outcome)->code, platform::kURLErrorDataLengthExceedsMaximum);
             EXPECT_EQ(operation->responseDataLength(), 0u);
+            // The server goes on until the body ends or it finds the connection closed.
+            ASSERT_TRUE(
+                platform::RunLoop::main().runUntil([&] { return server.done(); }, std::chrono::seconds(10)));
             EXPECT_GT(server.bodyBytesSent(), limit);
             if (total == endless) {
-                // The server goes on until it finds the connection closed.
-                EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return server.cutOff(); },
-                                                               std::chrono::seconds(10)));
+                EXPECT_TRUE(server.cutOff());
                 EXPECT_LT(server.bodyBytesSent(), total);
             }
         }
