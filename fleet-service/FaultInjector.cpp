@@ -113,17 +113,21 @@ std::vector<Fault> FaultInjector::list() const {
     return m_faults;
 }
 
-std::optional<Fault> FaultInjector::take(const std::string& method, const std::string& path) {
+std::optional<FaultInjector::Taken> FaultInjector::take(const std::string& method, const std::string& path) {
     std::lock_guard lock(m_mutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->path != "*" && it->path != path)
             continue;
         if (!it->method.empty() && it->method != method)
             continue;
-        Fault fault = *it;
+        Taken taken{*it, m_clearCount};
         if (it->times > 0 && --it->times == 0)
             m_faults.erase(it);
-        return fault;
+        if (taken.fault.delayMs > 0) {
+            ++m_waiting;
+            ++m_waitingById[taken.fault.id];
+        }
+        return taken;
     }
     return std::nullopt;
 }
@@ -148,13 +152,13 @@ bool FaultInjector::release(int64_t id) {
     return found;
 }
 
-bool FaultInjector::wait(const Fault& fault) {
+bool FaultInjector::wait(const Taken& taken) {
+    const Fault& fault = taken.fault;
+    if (fault.delayMs <= 0)
+        return true;
     std::unique_lock lock(m_mutex);
-    const uint64_t clearCount = m_clearCount;
-    ++m_waiting;
-    ++m_waitingById[fault.id];
     const bool released = m_released.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] {
-        return m_shutdown || m_clearCount != clearCount || m_releasedIds.count(fault.id) != 0;
+        return m_shutdown || m_clearCount != taken.clearCount || m_releasedIds.count(fault.id) != 0;
     });
     --m_waiting;
     if (--m_waitingById[fault.id] == 0) {

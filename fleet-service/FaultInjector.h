@@ -53,10 +53,17 @@ public:
     // order in which held answers arrive. False for an id that is not in force and holds nothing.
     bool release(int64_t id);
     std::vector<Fault> list() const;
-    // The first fault for the method and path, counted as used once.
-    std::optional<Fault> take(const std::string& method, const std::string& path);
-    // Waits out the fault's delay; false when it was cut short.
-    bool wait(const Fault& fault);
+    // A fault as an answer took it. An answer that it delays is held from the moment it is taken,
+    // so that faults cleared or released before its wait begins still let it go.
+    struct Taken {
+        Fault fault;
+        uint64_t clearCount = 0;
+    };
+    // The first fault for the method and path, counted as used once. A delayed one must be waited
+    // out with wait().
+    std::optional<Taken> take(const std::string& method, const std::string& path);
+    // Waits out the taken fault's delay; false when it was cut short.
+    bool wait(const Taken& taken);
     // Answers waiting out a delay right now.
     int waiting() const;
     // Ends every wait for good.

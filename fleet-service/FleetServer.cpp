@@ -267,9 +267,10 @@ void FleetServer::handle(const httplib::Request& request, httplib::Response& res
     } else {
         ServiceRequest serviceRequest{method, path, queryOf(request.target), request.body,
                                       request.get_header_value("Authorization")};
-        fault = m_faults.take(method, path);
-        if (fault && fault->delayMs > 0)
-            m_faults.wait(*fault);
+        if (const auto taken = m_faults.take(method, path)) {
+            fault = taken->fault;
+            m_faults.wait(*taken);
+        }
         if (fault && (fault->status || fault->body)) {
             answer.status = fault->status.value_or(200);
             answer.body = fault->body ? *fault->body

@@ -7,6 +7,7 @@
 #include "app/screens/MainViewController.h"
 #include "app/storyboard/MainStoryboard.h"
 #include "app/vehicle/VehicleViewController.h"
+#include "fleet-service/Calendar.h"
 #include "fleet-service/FleetServer.h"
 #include "platform/display/SnapshotWriter.h"
 #include "platform/display/TileSources.h"
@@ -14,8 +15,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kit/DatePickerSheet.h"
 #include "platform/kit/RevealViewController.h"
-#include "platform/net/NetworkActivityIndicatorManager.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/NetworkReachabilityManager.h"
+#include "platform/net/RequestsInFlight.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AnnotationView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Polyline.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
@@ -37,9 +40,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,9 +65,17 @@ public:
 
 private:
     Window& window() { return *ui.window(); }
-    bool shoot(const std::string& name) { return m_shots.shoot(ui, window(), name); }
-    // Waits until no request of the app runs and no loading row turns, then lets things settle.
+    // Writes the step's picture; a spinner still turning in it fails the step, as the picture
+    // then shows the screen before its load ended.
+    bool shoot(const std::string& name);
+    // A spinner on screen that turns, or nothing.
+    std::shared_ptr<ActivityIndicatorView> turningSpinner() const;
+    // Waits until every request of the app has its answer and no spinner on screen turns, then
+    // lets things settle.
     void waitForLoads();
+    // Whether the map on screen draws the service's track of the vehicle's day; the step fails
+    // when it does not.
+    void checkMapShowsDay(const std::string& step, int64_t vehicleId, const std::string& day);
     std::shared_ptr<BarButtonItem> barItemWithImage(const std::string& imageName) const;
     std::shared_ptr<Button> buttonTitled(const std::string& title) const;
     // The visible table whose rows show the text, and the row.
@@ -74,7 +87,7 @@ private:
     bool vehicleList();
     void vehiclePage();
     void liveCallout();
-    void pastDay(const std::shared_ptr<TabBar>& tabBar);
+    void pastDay(const std::shared_ptr<TabBar>& tabBar, std::optional<int64_t> vehicleId);
     void menuPages();
     void chooser();
     bool runWidgetTour(const std::string& program);
@@ -89,14 +102,27 @@ private:
     std::shared_ptr<AppDelegate> m_delegate;
 };
 
+bool AppTour::shoot(const std::string& name) {
+    const bool written = m_shots.shoot(ui, window(), name);
+    if (turningSpinner())
+        m_shots.fail(name, "a spinner still turns in the picture");
+    return written;
+}
+
+std::shared_ptr<ActivityIndicatorView> AppTour::turningSpinner() const {
+    for (const auto& spinner : ui.visibleViews<ActivityIndicatorView>())
+        if (spinner->isAnimating())
+            return spinner;
+    return nullptr;
+}
+
 void AppTour::waitForLoads() {
+    // The app does not switch the network indicator on: what counts is the requests themselves,
+    // until their answers have been handled, and the spinners of the screen (a loading row, a
+    // tab's own), which a screen may keep turning past its answer.
     auto busy = [&] {
-        if (NetworkActivityIndicatorManager::sharedManager().isNetworkActivityIndicatorVisible())
-            return true;
-        for (const auto& spinner : ui.visibleViews<ActivityIndicatorView>())
-            if (spinner->isAnimating() && spinner->tag() == 123)
-                return true;
-        return false;
+        return RequestsInFlight::count() > 0 || HTTPRequestOperation::operationsInFlight() > 0 ||
+               turningSpinner() != nullptr;
     };
     // A table builds its loading row, which starts the request, only once it is laid out on screen.
     TourShots::settle(ui, window());
@@ -260,7 +286,7 @@ void AppTour::vehiclePage() {
     if (auto date = barItemWithImage(VehicleViewController::kDateImageName); date && ui.tapBarItem(date)) {
         TourShots::settle(ui, window());
         if (DatePickerSheet::visibleSheet()) {
-            pastDay(tabBar);
+            pastDay(tabBar, page->vehicle() ? std::optional(page->vehicle()->vehicleId) : std::nullopt);
         } else {
             m_shots.fail("date sheet", "no sheet came");
         }
@@ -278,7 +304,7 @@ void AppTour::vehiclePage() {
 }
 
 // The sheet turned to a day three days back, as a user turns it, and that day's Map and Route.
-void AppTour::pastDay(const std::shared_ptr<TabBar>& tabBar) {
+void AppTour::pastDay(const std::shared_ptr<TabBar>& tabBar, std::optional<int64_t> vehicleId) {
     const std::string day = DateFormatter(VehicleViewController::kDayFormat)
                                 .stringFromDate(Date::now().dateByAddingTimeInterval(-3 * 86400.0));
     if (!kitdriver::turnDateSheetTo(day)) {
@@ -288,6 +314,12 @@ void AppTour::pastDay(const std::shared_ptr<TabBar>& tabBar) {
     }
     TourShots::settle(ui, window());
     shoot("date-sheet");
+    // The day's map comes a second after its route, as from a busy service: its picture must
+    // wait for it rather than show the day before with a turning spinner.
+    fleet::Fault late;
+    late.path = "/map";
+    late.delayMs = 1000;
+    m_service->faults().add(late);
     kitdriver::pressDateSheetDone();
     waitForLoads();
     struct Tab {
@@ -301,7 +333,33 @@ void AppTour::pastDay(const std::shared_ptr<TabBar>& tabBar) {
         }
         waitForLoads();
         shoot(tab.step);
+        if (tab.index == 2 && vehicleId)
+            checkMapShowsDay(tab.step, *vehicleId, day);
     }
+}
+
+void AppTour::checkMapShowsDay(const std::string& step, int64_t vehicleId, const std::string& day) {
+    const auto* vehicle = m_service->fleet().vehicle(vehicleId);
+    const auto calendarDay = fleet::CalendarDay::parse(day);
+    if (!vehicle || !calendarDay) {
+        m_shots.fail(step, "the service has no vehicle " + std::to_string(vehicleId) + " or day " + day);
+        return;
+    }
+    const auto track = m_service->fleet().track(*vehicle, *calendarDay, m_service->clock().now());
+    std::shared_ptr<Polyline> line;
+    for (const auto& map : ui.visibleViews<MapView>())
+        for (const auto& overlay : map->overlays())
+            if (auto polyline = std::dynamic_pointer_cast<Polyline>(overlay))
+                line = polyline;
+    // The map draws a line from two points on; the service gives coordinates to six decimals.
+    const size_t drawn = line ? line->pointCount() : 0;
+    bool same = drawn == (track.size() >= 2 ? track.size() : 0);
+    for (size_t i = 0; same && i < drawn; ++i)
+        same = std::abs(line->coordinates()[i].latitude - track[i].latitude) < 1e-6 &&
+               std::abs(line->coordinates()[i].longitude - track[i].longitude) < 1e-6;
+    if (!same)
+        m_shots.fail(step, "the map does not draw the track of " + day + ": " + std::to_string(drawn) +
+                               " points drawn, " + std::to_string(track.size()) + " in the service's track");
 }
 
 // A tap on the vehicle's marker: its callout tells the time and the street of the position.

@@ -1,9 +1,11 @@
 #include "tests/fleet-service/FleetServiceFixture.h"
 
+#include "fleet-service/FaultInjector.h"
 #include "model/LiveResponse.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using FleetFaults = FleetServiceFixture;
@@ -240,4 +242,32 @@ TEST_F(FleetFaults, withoutAdminTheAdminPathsAreUnknown) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 404);
     EXPECT_EQ(body(result)["error"]["code"], 404);
+}
+
+// An answer that took a delaying fault is held from that moment: faults cleared, or its own fault
+// let go, before its wait begins still let it go at once, not after the whole delay.
+TEST(FleetFaultHolds, anAnswerLetGoBetweenTakingItsFaultAndWaitingIsNotHeld) {
+    struct Case {
+        const char* name;
+        std::function<void(fleet::FaultInjector&, int64_t)> letGo;
+    };
+    const Case cases[] = {
+        {"all cleared", [](fleet::FaultInjector& faults, int64_t) { faults.clear(); }},
+        {"its fault released",
+         [](fleet::FaultInjector& faults, int64_t id) { EXPECT_TRUE(faults.release(id)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fleet::FaultInjector faults;
+        fleet::Fault fault;
+        fault.path = "/live";
+        fault.delayMs = 10000;
+        const int64_t id = faults.add(fault);
+        const auto taken = faults.take("GET", "/live");
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(faults.waiting(), 1);
+        c.letGo(faults, id);
+        EXPECT_FALSE(faults.wait(*taken)) << "the answer waited out its whole delay";
+        EXPECT_EQ(faults.waiting(), 0);
+    }
 }

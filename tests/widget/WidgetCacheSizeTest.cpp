@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::UpdateResult;
@@ -40,17 +42,20 @@ std::vector<std::string> defaultsEntries(const std::filesystem::path& file) {
 }
 
 TEST_F(WidgetCacheSize, aRecordTooLargeToCacheLeavesTheLastOneAndTheNextOrdinaryOneIsCached) {
-    const std::string hugeStreet(5 * 1024 * 1024, 's');
-    // The server's thread takes the answers the test sets between starts.
+    // With the rest of the record, just past the 4 MiB a defaults file may hold: every copy of it
+    // costs, the more so under the thread checker.
+    const std::string hugeStreet(4 * 1024 * 1024, 's');
+    const std::string hugeAnswer = liveAnswer(hugeStreet, "70");
+    // The server's thread takes the answers the test sets between starts: the ordinary one, then
+    // the huge one for every later request.
     std::mutex answersMutex;
-    std::vector<std::string> answers = {liveAnswer("Main Street", "50"), liveAnswer(hugeStreet, "70")};
+    std::optional<std::string> ordinary;
     LocalHttpServer exact;
     exact.setHandler("/live", [&](const auto&) {
         std::lock_guard lock(answersMutex);
-        std::string answer = answers.front();
-        if (answers.size() > 1)
-            answers.erase(answers.begin());
-        return LocalHttpServer::Response::json(answer);
+        if (!ordinary)
+            return LocalHttpServer::Response::json(hugeAnswer);
+        return LocalHttpServer::Response::json(*std::exchange(ordinary, std::nullopt));
     });
     logInInTheApp();
     chooseWidgetVehicleInTheApp(int64_t{kVehicle});
@@ -61,7 +66,7 @@ TEST_F(WidgetCacheSize, aRecordTooLargeToCacheLeavesTheLastOneAndTheNextOrdinary
         SCOPED_TRACE(start);
         {
             std::lock_guard lock(answersMutex);
-            answers = {liveAnswer("Main Street", std::to_string(50 + start)), liveAnswer(hugeStreet, "70")};
+            ordinary = liveAnswer("Main Street", std::to_string(50 + start));
         }
         loadWidget(exact.baseURL());
         showWidgetAndWait();

@@ -2,7 +2,6 @@
 
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/NetworkActivityIndicatorManager.h"
-#include "platform/net/NetworkThread.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/URLError.h"
 
@@ -12,8 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -339,8 +342,10 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
-    // Body bytes written so far, and whether the client closed the connection before the end.
+    // Body bytes written so far; whether the server is done with its one connection, and whether
+    // the client closed it before the end.
     size_t bodyBytesSent() const { return m_sent; }
+    bool done() const { return m_done; }
     bool cutOff() const { return m_cutOff; }
 
 private:
@@ -370,21 +375,25 @@ private:
         }
         bool open = sendAll(client, m_head.data(), m_head.size());
         const std::string block(64 * 1024, ' ');
-        const std::string chunkHead = "10000\r\n";
         while (open && m_sent < m_total && !m_stopping) {
-            if (m_chunked)
-                open = sendAll(client, chunkHead.data(), chunkHead.size()) &&
-                       sendAll(client, block.data(), block.size()) && sendAll(client, "\r\n", 2);
-            else
-                open = sendAll(client, block.data(), block.size());
+            const size_t size = std::min(block.size(), m_total - m_sent);
+            if (m_chunked) {
+                char chunkHead[24];
+                const int headSize = std::snprintf(chunkHead, sizeof chunkHead, "%zx\r\n", size);
+                open = sendAll(client, chunkHead, static_cast<size_t>(headSize)) &&
+                       sendAll(client, block.data(), size) && sendAll(client, "\r\n", 2);
+            } else {
+                open = sendAll(client, block.data(), size);
+            }
             if (open)
-                m_sent += block.size();
+                m_sent += size;
         }
         if (open && m_chunked)
             sendAll(client, "0\r\n\r\n", 5);
         m_cutOff = !open;
         m_client = -1;
         close(client);
+        m_done = true;
     }
 
     std::string m_head;
@@ -396,40 +405,59 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<size_t> m_sent{0};
     std::atomic<bool> m_cutOff{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 
 // An answer that does not announce its size is cut off as soon as it passes the limit, whether it
-// comes in chunks or runs until the server closes the connection; what arrived is not kept.
+// comes in chunks or runs until the server closes the connection; what arrived is not kept. The
+// request's own limit is held as the client's is, and a small one keeps the stream short.
 TEST_F(ResponseKinds, anUnannouncedAnswerPastTheLimitIsCutOff) {
+    const size_t limit = 100000;
     // Well past the limit, so that what the sockets hold in flight when the client stops cannot
     // reach the end of the body.
-    const size_t total = platform::NetworkThread::kMaximumBodySize + (48u << 20);
+    const size_t endless = limit + (48u << 20);
     struct Case {
         const char* name;
         const char* head;
         bool chunked;
     };
-    const Case cases[] = {
-        {"chunked", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+    const Case kinds[] = {
+        {"chunked", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
          true},
-        {"until closed", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n",
-         false},
+        {"until closed", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        StreamingServer endless(c.head, c.chunked, total);
-        auto outcome = std::make_shared<Outcome>();
-        const auto operation =
-            runClassified(platform::URLRequest(*platform::URL::URLWithString(endless.url("/map"))), outcome);
-        ASSERT_NE(outcome->error, nullptr);
-        EXPECT_EQ(outcome->error->code, platform::kURLErrorDataLengthExceedsMaximum);
-        EXPECT_EQ(operation->responseDataLength(), 0u);
-        EXPECT_GT(endless.bodyBytesSent(), platform::NetworkThread::kMaximumBodySize);
-        // The server goes on until it finds the connection closed.
-        EXPECT_TRUE(
-            platform::RunLoop::main().runUntil([&] { return endless.cutOff(); }, std::chrono::seconds(5)));
-        EXPECT_LT(endless.bodyBytesSent(), total);
+    for (const auto& kind : kinds) {
+        for (const size_t total : {limit, limit + 1, endless}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(total) + " bytes");
+            StreamingServer server(kind.head, kind.chunked, total);
+            platform::URLRequest request(*platform::URL::URLWithString(server.url("/tile")));
+            auto operation = std::make_shared<platform::HTTPRequestOperation>(request);
+            operation->setMaximumResponseLength(limit);
+            std::optional<platform::ErrorPtr> outcome;
+            operation->setCompletionBlockWithSuccess(
+                [&](const auto&, const auto&) { outcome = nullptr; },
+                [&](const auto&, const platform::ErrorPtr& error) { outcome = error; });
+            platform::OperationQueue::mainQueue().addOperation(operation);
+            ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome.has_value(); },
+                                                           std::chrono::seconds(10)));
+            if (total == limit) {
+                EXPECT_FALSE(*outcome) << "failed with code " << (*outcome)->code;
+                EXPECT_EQ(operation->responseDataLength(), limit);
+                continue;
+            }
+            ASSERT_NE(*outcome, nullptr);
+            EXPECT_EQ((*outcome)->code, platform::kURLErrorDataLengthExceedsMaximum);
+            EXPECT_EQ(operation->responseDataLength(), 0u);
+            // The server goes on until the body ends or it finds the connection closed.
+            ASSERT_TRUE(
+                platform::RunLoop::main().runUntil([&] { return server.done(); }, std::chrono::seconds(10)));
+            EXPECT_GT(server.bodyBytesSent(), limit);
+            if (total == endless) {
+                EXPECT_TRUE(server.cutOff());
+                EXPECT_LT(server.bodyBytesSent(), total);
+            }
+        }
     }
 }
 
