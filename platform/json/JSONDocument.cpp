@@ -27,6 +27,14 @@ ErrorPtr invalidJSONError() {
                                    "The text is not valid JSON");
 }
 
+// The decoder library chooses its implementation on first use and keeps it in statics that go at
+// exit. Chosen here, before main, they go only after the worker pool, made later, has stopped, so
+// an answer still being decoded at exit never finds them gone.
+[[maybe_unused]] const bool kImplementationChosen = [] {
+    simdjson::dom::parser parser;
+    return parser.allocate(kInitialCapacity) == simdjson::SUCCESS;
+}();
+
 std::optional<simdjson::dom::parser> makeParser(size_t capacity) {
     std::optional<simdjson::dom::parser> parser(std::in_place);
     if (parser->allocate(capacity, JSONDocument::kMaximumNestingDepth) != simdjson::SUCCESS)
