@@ -2,6 +2,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextEngine.h"
+#include "platform/display/WindowArrangement.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -185,7 +187,7 @@ struct DesktopWindow::Impl {
         SDL_Rect usable{0, 0, 0, 0};
         scale = 1.0;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-            scale = std::min({1.0, usable.w / size.width, usable.h / size.height});
+            scale = WindowArrangement::fittingScale(Rect(usable.x, usable.y, usable.w, usable.h), size);
         shownSize = size;
         frame = std::make_unique<Bitmap>(size, scale);
     }
@@ -241,6 +243,11 @@ bool DesktopWindow::isDisplayAvailable() {
 }
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window,
+                                                   const std::string& title, PaintOptions options) {
+    return open(window, title, options, Placement{});
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window,
                                                    const std::string& title, PaintOptions options,
                                                    Placement placement) {
     if (!window || !isDisplayAvailable())
@@ -264,13 +271,24 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     impl->options = options;
     // The profile's size (the window's), scaled down to fit the screen when it is larger.
     impl->fitTo(window->bounds().size);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect usable{0, 0, 0, 0};
-    const int top = placement == Placement::Top && SDL_GetDisplayUsableBounds(0, &usable) == 0
-                        ? usable.y
-                        : SDL_WINDOWPOS_CENTERED;
-    impl->sdl =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, top, impl->pixels(impl->shownSize.width),
-                         impl->pixels(impl->shownSize.height), 0);
+    if (placement.widget.width > 0.0 && placement.widget.height > 0.0 &&
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const Rect screen(usable.x, usable.y, usable.w, usable.h);
+        const auto arrangement = WindowArrangement::arrange(screen, placement.app, placement.widget);
+        const bool app = placement.role == Placement::Role::App;
+        const Rect& mine = app ? arrangement.app : arrangement.widget;
+        x = int(mine.minX());
+        y = int(mine.minY());
+        if (app && !arrangement.apart)
+            Log::write("display: the screen (" + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                       ") has no room for the app's window beside the widget's at its full height: the app "
+                       "stays whole in the middle, the widget at the top covers part of it");
+    }
+    impl->sdl = SDL_CreateWindow(title.c_str(), x, y, impl->pixels(impl->shownSize.width),
+                                 impl->pixels(impl->shownSize.height), 0);
     if (!impl->sdl) {
         Log::write(std::string("display: cannot open a window: ") + SDL_GetError());
         return nullptr;
@@ -298,6 +316,14 @@ DesktopWindow::~DesktopWindow() = default;
 
 void DesktopWindow::setEventHandler(std::function<void(Event)> handler) {
     m_impl->eventHandler = std::move(handler);
+}
+
+void DesktopWindow::raise() {
+    SDL_Window* sdl = m_impl->sdl;
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(sdl);
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
 }
 
 } // namespace platform
