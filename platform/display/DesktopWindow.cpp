@@ -1,6 +1,7 @@
 #include "platform/display/DesktopWindow.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/StatusBarClock.h"
 #include "platform/display/TextEngine.h"
 #include "platform/display/WindowArrangement.h"
 #include "platform/foundation/Log.h"
@@ -38,6 +39,7 @@ struct DesktopWindow::Impl {
     Painter painter;
     std::unique_ptr<Bitmap> frame;
     DelayedCall nextFrame;
+    std::unique_ptr<StatusBarClock> statusBarClock;
 
     PointerInput pointer;
     std::function<void(DesktopWindow::Event)> eventHandler;
@@ -208,6 +210,8 @@ struct DesktopWindow::Impl {
         paintOptions.scale = scale;
         painter.paintWindow(*w, *frame, paintOptions);
         w->didDisplay();
+        if (statusBarClock)
+            statusBarClock->frameShown();
         present();
         // Events that came in while the frame went out are read now: the connection will not
         // wake the run loop for them.
@@ -269,6 +273,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     impl->options = options;
+    if (options.statusBar)
+        impl->statusBarClock = std::make_unique<StatusBarClock>(window);
     // The profile's size (the window's), scaled down to fit the screen when it is larger.
     impl->fitTo(window->bounds().size);
     int x = SDL_WINDOWPOS_CENTERED;
