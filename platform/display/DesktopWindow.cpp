@@ -81,13 +81,13 @@ struct DesktopWindow::Impl {
             return;
         switch (event.type) {
         case SDL_QUIT:
-            Application::sharedApplication().terminate();
+            close();
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 present();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                Application::sharedApplication().terminate();
+                close();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 pointer.cancel();
             tell(event.window.event);
@@ -149,6 +149,13 @@ struct DesktopWindow::Impl {
         default:
             break;
         }
+    }
+
+    // The user closed the window: it goes from the screen at once, before the application takes
+    // its screens down and the process ends.
+    void close() {
+        SDL_HideWindow(sdl);
+        Application::sharedApplication().terminate();
     }
 
     void tell(Uint8 windowEvent) {

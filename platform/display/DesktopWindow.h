@@ -16,7 +16,8 @@ class Window;
 // and feeds it the user's mouse and keys: the mouse works the views as a finger (taps, live drags,
 // the wheel; see PointerInput); typed text, backspace, return, tab and escape go through the key
 // routing. It paints only when the window turned dirty or while something animates, and waits for
-// the window system without a polling interval. Closing it terminates the application. Main thread.
+// the window system without a polling interval. Closing it hides it at once and terminates the
+// application. Main thread.
 class DesktopWindow {
 public:
     // Where the window opens: as the app's or the widget's window of the pair that
