@@ -9,7 +9,8 @@ namespace {
 
 Size fitted(const Rect& screen, Size points) {
     const double scale = WindowArrangement::fittingScale(screen, points);
-    return {std::round(std::max(1.0, points.width) * scale), std::round(std::max(1.0, points.height) * scale)};
+    return {std::round(std::max(1.0, points.width) * scale),
+            std::round(std::max(1.0, points.height) * scale)};
 }
 
 } // namespace
@@ -25,7 +26,9 @@ double WindowArrangement::fittingScale(const Rect& screen, Size points) {
 WindowArrangement WindowArrangement::arrange(const Rect& screen, Size appPoints, Size widgetPoints) {
     const Size app = fitted(screen, appPoints);
     const Size widget = fitted(screen, widgetPoints);
-    const auto centred = [&](double width) { return std::floor(screen.minX() + (screen.width() - width) / 2.0); };
+    const auto centred = [&](double width) {
+        return std::floor(screen.minX() + (screen.width() - width) / 2.0);
+    };
     WindowArrangement arrangement;
     if (widget.height + app.height <= screen.height()) {
         // One above the other, as the notification centre comes down over the app.
@@ -36,13 +39,13 @@ WindowArrangement WindowArrangement::arrange(const Rect& screen, Size appPoints,
         // Side by side, the pair in the middle; the app in the middle of the screen's height.
         const double left = centred(widget.width + app.width);
         arrangement.widget = {{left, screen.minY()}, widget};
-        arrangement.app = {{left + widget.width, std::floor(screen.minY() + (screen.height() - app.height) / 2.0)},
-                           app};
+        arrangement.app = {
+            {left + widget.width, std::floor(screen.minY() + (screen.height() - app.height) / 2.0)}, app};
         arrangement.apart = true;
     } else {
         arrangement.widget = {{centred(widget.width), screen.minY()}, widget};
-        arrangement.app = {{centred(app.width), std::floor(screen.minY() + (screen.height() - app.height) / 2.0)},
-                           app};
+        arrangement.app = {
+            {centred(app.width), std::floor(screen.minY() + (screen.height() - app.height) / 2.0)}, app};
     }
     return arrangement;
 }

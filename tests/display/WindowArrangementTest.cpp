@@ -28,8 +28,9 @@ TEST(WindowArrangement, theWindowsStayApartWhereTheScreenHasRoomAndTheAppStaysWh
         const char* name;
         Size screen;
     };
-    const Profile profiles[] = {{"phone", {320, 568}},  {"phone-4", {320, 480}}, {"phone-47", {375, 667}},
-                                {"phone-55", {414, 736}}, {"pad", {768, 1024}},    {"pad-retina", {768, 1024}}};
+    const Profile profiles[] = {{"phone", {320, 568}},    {"phone-4", {320, 480}},
+                                {"phone-47", {375, 667}}, {"phone-55", {414, 736}},
+                                {"pad", {768, 1024}},     {"pad-retina", {768, 1024}}};
     struct Case {
         Rect screen;
         // Apart for phone, phone-4, phone-47, phone-55, pad, pad-retina.
@@ -52,8 +53,8 @@ TEST(WindowArrangement, theWindowsStayApartWhereTheScreenHasRoomAndTheAppStaysWh
             const auto& profile = profiles[i];
             SCOPED_TRACE(std::string(profile.name) + " on " + std::to_string(int(c.screen.width())) + "x" +
                          std::to_string(int(c.screen.height())) + "+" + std::to_string(int(c.screen.minY())));
-            const auto arrangement = WindowArrangement::arrange(
-                c.screen, profile.screen, {profile.screen.width, kWidgetFullHeight});
+            const auto arrangement = WindowArrangement::arrange(c.screen, profile.screen,
+                                                                {profile.screen.width, kWidgetFullHeight});
             EXPECT_EQ(arrangement.apart, c.apart[i]);
             EXPECT_TRUE(inside(arrangement.app, c.screen)) << "the app's window is whole on the screen";
             EXPECT_EQ(arrangement.widget.minY(), c.screen.minY()) << "the widget is at the top";
@@ -67,7 +68,8 @@ TEST(WindowArrangement, theWindowsStayApartWhereTheScreenHasRoomAndTheAppStaysWh
 
 // Each window at the scale that fits it, as the front end paints it: the pad's app on a low screen.
 TEST(WindowArrangement, aWindowLargerThanTheScreenIsScaledDownToFit) {
-    const auto arrangement = WindowArrangement::arrange({0, 0, 1366, 768}, {768, 1024}, {768, kWidgetFullHeight});
+    const auto arrangement =
+        WindowArrangement::arrange({0, 0, 1366, 768}, {768, 1024}, {768, kWidgetFullHeight});
     EXPECT_EQ(arrangement.app.size, (Size{576, 768}));
     EXPECT_EQ(arrangement.widget.size, (Size{768, 250}));
     EXPECT_TRUE(arrangement.apart);

@@ -88,7 +88,9 @@ TEST_F(UrlHandoverTest, everyHandOverBringsTheApplicationToTheFrontWhateverItAns
         ReportsFront() { ::setenv("UI_RECEIVER_REPORTS_FRONT", "1", 1); }
         ~ReportsFront() { ::unsetenv("UI_RECEIVER_REPORTS_FRONT"); }
     } reportsFront;
-    const auto fronts = [&] { return size_t(std::count(received.begin(), received.end(), "uireport://front")); };
+    const auto fronts = [&] {
+        return size_t(std::count(received.begin(), received.end(), "uireport://front"));
+    };
     auto& application = Application::sharedApplication();
 
     // Started by the hand-over: it opens in front.
@@ -103,9 +105,10 @@ TEST_F(UrlHandoverTest, everyHandOverBringsTheApplicationToTheFrontWhateverItAns
 
     ASSERT_TRUE(application.openURL("uitest://quit"));
     ASSERT_TRUE(receives("uireport://ended"));
-    EXPECT_EQ(received, (std::vector<std::string>{"uireport://front", "uireport://got/first", "uireport://front",
-                                                  "uireport://got/no", "uireport://front", "uireport://front",
-                                                  "uireport://got/quit", "uireport://ended"}));
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"uireport://front", "uireport://got/first", "uireport://front",
+                                        "uireport://got/no", "uireport://front", "uireport://front",
+                                        "uireport://got/quit", "uireport://ended"}));
 }
 
 TEST_F(UrlHandoverTest, onlyOneProcessListensForAScheme) {
