@@ -5,11 +5,14 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/display/SnapshotOption.h"
 #include "platform/display/TileSources.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "app/storyboard/MainStoryboard.h"
 #include "service/ServiceBaseURL.h"
+// Only for the widget's full height: the app's window keeps clear of the widget's.
+#include "widget/TodayViewController.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,8 +55,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::DesktopWindow> desktop;
     if (!headless && platform::DesktopWindow::isDisplayAvailable())
         platform::dispatchMain([&desktop] {
-            desktop = platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow(),
-                                                    "Velmoro");
+            auto& application = platform::Application::sharedApplication();
+            const auto& device = platform::Device::current();
+            platform::DesktopWindow::Placement placement;
+            placement.role = platform::DesktopWindow::Placement::Role::App;
+            placement.app = {device.screenWidth(), device.screenHeight()};
+            placement.widget = {device.screenWidth(), kVehicleStateHeight};
+            desktop = platform::DesktopWindow::open(application.keyWindow(), "Velmoro", {}, placement);
+            // A URL handed to the app brings its window to the front.
+            if (desktop)
+                application.setFrontHandler([&desktop] {
+                    if (desktop)
+                        desktop->raise();
+                });
         });
 
     platform::ApplicationInfo info;

@@ -4,9 +4,11 @@
 #include "platform/extension/WidgetHost.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/display/SnapshotOption.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "service/ServiceBaseURL.h"
+#include "widget/TodayViewController.h"
 #include "widget/interface/MainInterface.h"
 
 #include <cstdio>
@@ -81,8 +83,13 @@ int main(int argc, char** argv) {
             auto host = weakHost.lock();
             if (!host)
                 return;
-            desktop = platform::DesktopWindow::open(host->window(), "Glancer", options,
-                                                    platform::DesktopWindow::Placement::Top);
+            // At the top of the screen, clear of the app's window when the screen has room.
+            const auto& device = platform::Device::current();
+            platform::DesktopWindow::Placement placement;
+            placement.role = platform::DesktopWindow::Placement::Role::Widget;
+            placement.app = {device.screenWidth(), device.screenHeight()};
+            placement.widget = {device.screenWidth(), kVehicleStateHeight};
+            desktop = platform::DesktopWindow::open(host->window(), "Glancer", options, placement);
             if (desktop)
                 desktop->setEventHandler(
                     [weakHost](platform::DesktopWindow::Event event) { tellHost(weakHost.lock(), event); });

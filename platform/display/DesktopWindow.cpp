@@ -1,7 +1,9 @@
 #include "platform/display/DesktopWindow.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/StatusBarClock.h"
 #include "platform/display/TextEngine.h"
+#include "platform/display/WindowArrangement.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -36,6 +39,7 @@ struct DesktopWindow::Impl {
     Painter painter;
     std::unique_ptr<Bitmap> frame;
     DelayedCall nextFrame;
+    std::unique_ptr<StatusBarClock> statusBarClock;
 
     PointerInput pointer;
     std::function<void(DesktopWindow::Event)> eventHandler;
@@ -77,13 +81,13 @@ struct DesktopWindow::Impl {
             return;
         switch (event.type) {
         case SDL_QUIT:
-            Application::sharedApplication().terminate();
+            close();
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 present();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                Application::sharedApplication().terminate();
+                close();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 pointer.cancel();
             tell(event.window.event);
@@ -147,6 +151,13 @@ struct DesktopWindow::Impl {
         }
     }
 
+    // The user closed the window: it goes from the screen at once, before the application takes
+    // its screens down and the process ends.
+    void close() {
+        SDL_HideWindow(sdl);
+        Application::sharedApplication().terminate();
+    }
+
     void tell(Uint8 windowEvent) {
         using Event = DesktopWindow::Event;
         std::optional<Event> told;
@@ -185,7 +196,7 @@ struct DesktopWindow::Impl {
         SDL_Rect usable{0, 0, 0, 0};
         scale = 1.0;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-            scale = std::min({1.0, usable.w / size.width, usable.h / size.height});
+            scale = WindowArrangement::fittingScale(Rect(usable.x, usable.y, usable.w, usable.h), size);
         shownSize = size;
         frame = std::make_unique<Bitmap>(size, scale);
     }
@@ -206,6 +217,8 @@ struct DesktopWindow::Impl {
         paintOptions.scale = scale;
         painter.paintWindow(*w, *frame, paintOptions);
         w->didDisplay();
+        if (statusBarClock)
+            statusBarClock->frameShown();
         present();
         // Events that came in while the frame went out are read now: the connection will not
         // wake the run loop for them.
@@ -241,6 +254,11 @@ bool DesktopWindow::isDisplayAvailable() {
 }
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window,
+                                                   const std::string& title, PaintOptions options) {
+    return open(window, title, options, Placement{});
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>& window,
                                                    const std::string& title, PaintOptions options,
                                                    Placement placement) {
     if (!window || !isDisplayAvailable())
@@ -262,15 +280,28 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::shared_ptr<Window>
     auto impl = std::make_unique<Impl>();
     impl->window = window;
     impl->options = options;
+    if (options.statusBar)
+        impl->statusBarClock = std::make_unique<StatusBarClock>(window);
     // The profile's size (the window's), scaled down to fit the screen when it is larger.
     impl->fitTo(window->bounds().size);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect usable{0, 0, 0, 0};
-    const int top = placement == Placement::Top && SDL_GetDisplayUsableBounds(0, &usable) == 0
-                        ? usable.y
-                        : SDL_WINDOWPOS_CENTERED;
-    impl->sdl =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, top, impl->pixels(impl->shownSize.width),
-                         impl->pixels(impl->shownSize.height), 0);
+    if (placement.widget.width > 0.0 && placement.widget.height > 0.0 &&
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const Rect screen(usable.x, usable.y, usable.w, usable.h);
+        const auto arrangement = WindowArrangement::arrange(screen, placement.app, placement.widget);
+        const bool app = placement.role == Placement::Role::App;
+        const Rect& mine = app ? arrangement.app : arrangement.widget;
+        x = int(mine.minX());
+        y = int(mine.minY());
+        if (app && !arrangement.apart)
+            Log::write("display: the screen (" + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                       ") has no room for the app's window beside the widget's at its full height: the app "
+                       "stays whole in the middle, the widget at the top covers part of it");
+    }
+    impl->sdl = SDL_CreateWindow(title.c_str(), x, y, impl->pixels(impl->shownSize.width),
+                                 impl->pixels(impl->shownSize.height), 0);
     if (!impl->sdl) {
         Log::write(std::string("display: cannot open a window: ") + SDL_GetError());
         return nullptr;
@@ -298,6 +329,14 @@ DesktopWindow::~DesktopWindow() = default;
 
 void DesktopWindow::setEventHandler(std::function<void(Event)> handler) {
     m_impl->eventHandler = std::move(handler);
+}
+
+void DesktopWindow::raise() {
+    SDL_Window* sdl = m_impl->sdl;
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(sdl);
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
 }
 
 } // namespace platform

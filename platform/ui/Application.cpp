@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -84,6 +85,21 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
     return delegate->applicationOpenURL(*this, url, sourceApplication, std::any{});
 }
 
+void Application::bringToFront() {
+    if (!m_frontHandler) {
+        m_frontAsked = true;
+        return;
+    }
+    auto handler = m_frontHandler;
+    handler();
+}
+
+void Application::setFrontHandler(std::function<void()> handler) {
+    m_frontHandler = std::move(handler);
+    if (m_frontHandler && std::exchange(m_frontAsked, false))
+        bringToFront();
+}
+
 bool Application::canOpenURL(const std::string& url) const {
     const auto scheme = URLHandover::schemeOfURL(url);
     if (!scheme)
@@ -137,6 +153,8 @@ void Application::reset() {
     m_state = ApplicationState::Active;
     m_info = ApplicationInfo{};
     m_networkActivity = false;
+    m_frontHandler = nullptr;
+    m_frontAsked = false;
     delegate.reset();
 }
 
@@ -213,8 +231,16 @@ int applicationMain(int argc, char** argv,
     if (!scheme.empty()) {
         URLListener::Failure failure = URLListener::Failure::None;
         std::string problem;
+        // Every hand-over brings the application to the front, also one that only asks for that (an
+        // empty text) and one whose URL the delegate answers with NO.
         listener = URLListener::listen(
-            scheme, [](const std::string& url) { Application::sharedApplication().handleOpenURL(url); },
+            scheme,
+            [](const std::string& url) {
+                auto& application = Application::sharedApplication();
+                application.bringToFront();
+                if (!url.empty())
+                    application.handleOpenURL(url);
+            },
             failure, problem);
         if (failure == URLListener::Failure::CannotListen) {
             // No other process is there to take the URL, and waiting would not make the socket.
@@ -244,6 +270,9 @@ int applicationMain(int argc, char** argv,
     loop.bindToCurrentThread();
     auto& application = Application::sharedApplication();
     application.launch(makeDelegate ? makeDelegate() : nullptr, info, launchURL);
+    // Started by a hand-over: it opens in front.
+    if (launchURL)
+        application.bringToFront();
     loop.run();
     listener.reset();
     application.reset();

@@ -55,6 +55,13 @@ public:
     // A URL of the application's scheme for the delegate; false when it is not one or not handled.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
 
+    // Brings the application before the user, as the system does with every URL that it hands the
+    // application, whatever the delegate answers, and with an application that a URL started: the
+    // front end raises its window and gives it the focus. Asked before a front end is there, the
+    // application comes to the front once one is set.
+    void bringToFront();
+    void setFrontHandler(std::function<void()> handler);
+
     // Opens a URL outside the application: one of its own scheme comes back to it, one of another
     // installed application goes to that application (running, or started with it), web, mail and
     // telephone links go to the desktop's opener. False when nothing can open it.
@@ -83,12 +90,15 @@ private:
     ApplicationState m_state = ApplicationState::Active;
     ApplicationInfo m_info;
     std::atomic<bool> m_networkActivity{false};
+    std::function<void()> m_frontHandler;
+    bool m_frontAsked = false;
 };
 
 // The executable's main: makes the delegate, and (when the information names a URL scheme) takes
 // the scheme's socket so that other processes can hand it URLs; when another process of the
 // scheme runs already, hands the launch URL to it (or, with none, says on standard error that the
-// running one comes to the front) and returns; when the socket cannot be made, says what and where
+// running one comes to the front) and returns; the running one comes to the front either way, and so
+// does an application that a URL started; when the socket cannot be made, says what and where
 // on standard error and returns 1 at once. Otherwise launches the application with the first
 // URL of the scheme among the arguments, runs the main run loop until terminate (or SIGINT/SIGTERM;
 // SIGUSR1 and SIGUSR2 send it to the background and back) and returns 0. "--device NAME" applies a

@@ -183,9 +183,8 @@ const char* URLListener::handle(std::string line) {
         line.pop_back();
     if (line.size() > URLHandover::kMaximumLength)
         return kRefused;
-    if (line.empty()) // only asks the application to come to the front
-        return kAccepted;
-    if (URLHandover::schemeOfURL(line) != m_scheme)
+    // An empty line only asks the application to come to the front.
+    if (!line.empty() && URLHandover::schemeOfURL(line) != m_scheme)
         return kRefused;
     dispatchMain([onURL = m_onURL, line] {
         if (onURL)

@@ -15,7 +15,8 @@
 namespace platform {
 
 // The receiving end of URL hand-over: listens on the scheme's socket and hands every URL of the
-// scheme that a process of the same user sends to the main queue. Only one process per scheme
+// scheme that a process of the same user sends to the main queue, and the empty text for a
+// hand-over that only asks the application to come to the front. Only one process per scheme
 // listens (an advisory lock decides); the socket is removed when the listener ends.
 // Clients are served on the main run loop side by side, never waited for: each has a short time
 // in all to send its line, and at most kMaximumClients are open at once (the oldest makes room),

@@ -13,6 +13,7 @@
 #include <future>
 #include <iterator>
 #include <optional>
+#include <stdlib.h>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -79,6 +80,35 @@ TEST_F(UrlHandoverTest, urlsReachTheApplicationWhetherItRunsOrNot) {
     EXPECT_EQ(received,
               (std::vector<std::string>{"uireport://got/first", "uireport://got/second",
                                         "uireport://got/third", "uireport://got/quit", "uireport://ended"}));
+}
+
+// The front end raises the window for each of them; here the receiver reports it.
+TEST_F(UrlHandoverTest, everyHandOverBringsTheApplicationToTheFrontWhateverItAnswers) {
+    struct ReportsFront {
+        ReportsFront() { ::setenv("UI_RECEIVER_REPORTS_FRONT", "1", 1); }
+        ~ReportsFront() { ::unsetenv("UI_RECEIVER_REPORTS_FRONT"); }
+    } reportsFront;
+    const auto fronts = [&] {
+        return size_t(std::count(received.begin(), received.end(), "uireport://front"));
+    };
+    auto& application = Application::sharedApplication();
+
+    // Started by the hand-over: it opens in front.
+    ASSERT_TRUE(application.openURL("uitest://first"));
+    ASSERT_TRUE(receives("uireport://got/first"));
+    EXPECT_EQ(fronts(), 1u);
+    // A URL that the application answers with NO, and a hand-over that only asks for the front.
+    ASSERT_TRUE(application.openURL("uitest://no"));
+    ASSERT_TRUE(receives("uireport://got/no"));
+    EXPECT_TRUE(URLHandover::sendToRunningApplication("uitest", ""));
+    EXPECT_TRUE(ui.runUntil([&] { return fronts() == 3u; }, 20s));
+
+    ASSERT_TRUE(application.openURL("uitest://quit"));
+    ASSERT_TRUE(receives("uireport://ended"));
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"uireport://front", "uireport://got/first", "uireport://front",
+                                        "uireport://got/no", "uireport://front", "uireport://front",
+                                        "uireport://got/quit", "uireport://ended"}));
 }
 
 TEST_F(UrlHandoverTest, onlyOneProcessListensForAScheme) {

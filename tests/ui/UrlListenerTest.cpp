@@ -146,5 +146,6 @@ TEST_F(UrlListenerTest, linesThatAreNotOneURLOfTheSchemeAreRefused) {
             client.endSending();
         EXPECT_TRUE(ui.runUntil([&] { return client.answer() == c.answer; }));
     }
-    EXPECT_EQ(received, std::vector<std::string>{"uiserve://home"});
+    // The empty line reaches the application as the empty text: it only asks for the front.
+    EXPECT_EQ(received, (std::vector<std::string>{"uiserve://home", ""}));
 }

@@ -1,5 +1,7 @@
 // A small application of the scheme "uitest" that reports every URL it is given to the process
-// of the scheme "uireport" (the test), and ends on "uitest://quit". Every start of the program,
+// of the scheme "uireport" (the test), and ends on "uitest://quit"; it answers NO to "uitest://no".
+// With UI_RECEIVER_REPORTS_FRONT set it reports "uireport://front" each time it is brought to the
+// front. Every start of the program,
 // also one that only hands its URL to a running one, adds a line to "ui_url_receiver.starts"
 // under the data root.
 #include "platform/foundation/DataRoot.h"
@@ -40,7 +42,7 @@ public:
         platform::URLHandover::sendToRunningApplication("uireport://got/" + rest);
         if (rest == "quit")
             application.terminate();
-        return true;
+        return rest != "no";
     }
 };
 
@@ -60,6 +62,9 @@ void recordStart() {
 
 int main(int argc, char** argv) {
     recordStart();
+    if (std::getenv("UI_RECEIVER_REPORTS_FRONT"))
+        platform::Application::sharedApplication().setFrontHandler(
+            [] { platform::URLHandover::sendToRunningApplication("uireport://front"); });
     const int result = platform::applicationMain(
         argc, argv, [] { return std::make_shared<ReceiverDelegate>(); },
         platform::ApplicationInfo{.mainStoryboardName = "", .urlScheme = "uitest"});

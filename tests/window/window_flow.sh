@@ -5,9 +5,9 @@
 # drag, and Escape goes back to the list. Then Glancer opens its window at the top of the screen, and its button hands its URL
 # to the running app, which opens its vehicle chooser; a vehicle chosen there shows in the widget
 # once the focus is back in the widget's window.
-#   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER
+#   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER XWINDOWS
 set -euo pipefail
-app="$1" service="$2" xdriver="$3" widget="$4"
+app="$1" service="$2" xdriver="$3" widget="$4" xwindows="$5"
 work="$(mktemp -d)"
 chmod 700 "$work"
 mkdir -m 700 "$work/data"
@@ -114,5 +114,8 @@ for _ in $(seq 100); do grep -rqs WidgetVehicle "$work/data" && break; sleep 0.1
 grep -rqs WidgetVehicle "$work/data" || fail "the chooser stored no widget vehicle"
 "$xdriver" still
 [ "$("$xdriver" pixel 10 180)" != 262626 ] || fail "the widget showed its meter before it was turned to"
+# The app's window came to the front over the whole screen with the hand-over; the user brings the
+# widget's back on top, as a window manager's list of windows would.
+"$xwindows" raise "$("$xwindows" list | awk '$7 == "Glancer" { print $1 }')"
 "$xdriver" focus 160 12                       # back to the widget
 wait_pixel 10 180 262626 "the widget's meter"
