@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -68,58 +69,102 @@ std::filesystem::path groupFolder(const std::string& accessGroup) {
     return std::filesystem::path(kKeychainDirectory) / fileNameComponent(accessGroup);
 }
 
-// How often a reset that could not take the group's lock is tried again.
-constexpr double kResetRetrySeconds = 1.0;
+// How often a change that could not take the group's lock is tried again.
+constexpr double kRetrySeconds = 1.0;
 
 } // namespace
 
-// Resets that could not take their group's lock. The item is never deleted without it, since
-// another program may be writing it under the lock; it goes once the lock is free, and until then
-// it reads as reset in this process, so a session ended here is ended at once. A write under the
-// lock in the meantime replaces the item and so completes the reset.
-class KeychainPendingResets {
+// Changes that could not take their group's lock. The item is never written or deleted without
+// it, since another program may be writing it under the lock; the change is made once the lock
+// is free, onto what is stored then, and until then this process reads the item as changed, so
+// a session begun or ended here is so at once. A write under the lock in the meantime makes the
+// pending change with its own.
+class KeychainPendingChanges {
 public:
     using Item = std::pair<std::string, std::string>; // identifier, access group
+    struct Change {
+        // Deleted first: the writes after it start a new item.
+        bool reset = false;
+        std::map<KeychainAttribute, std::string> values;
+        // The accessibility a new item is added with, as setObject adds one.
+        std::optional<std::string> accessibleIfAdded;
+    };
 
-    static KeychainPendingResets& shared() {
+    static KeychainPendingChanges& shared() {
         // Never destroyed: the retry may run until the process ends.
-        static auto* const resets = new KeychainPendingResets;
-        return *resets;
+        static auto* const changes = new KeychainPendingChanges;
+        return *changes;
     }
-    void add(const Item& item) {
+    // A reset drops the writes before it.
+    void addReset(const Item& item) {
         std::lock_guard lock(m_mutex);
-        m_items.insert(item);
-        if (!m_retry.isPending())
-            m_retry = RunLoop::after(kResetRetrySeconds, [] { shared().retry(); });
+        m_items[item] = Change{true, {}, std::nullopt};
+        scheduleRetry();
     }
-    bool contains(const Item& item) {
+    void addValue(const Item& item, KeychainAttribute attribute, const std::string& value,
+                  const std::optional<std::string>& accessibleIfAdded) {
         std::lock_guard lock(m_mutex);
-        return m_items.count(item) != 0;
+        auto& change = m_items[item];
+        change.values[attribute] = value;
+        change.accessibleIfAdded = accessibleIfAdded;
+        scheduleRetry();
     }
-    void remove(const Item& item) {
+    std::optional<Change> find(const Item& item) {
         std::lock_guard lock(m_mutex);
-        m_items.erase(item);
+        const auto it = m_items.find(item);
+        return it == m_items.end() ? std::nullopt : std::optional<Change>(it->second);
+    }
+    // Taken under the group's lock by whoever makes the change.
+    std::optional<Change> take(const Item& item) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_items.find(item);
+        if (it == m_items.end())
+            return std::nullopt;
+        auto change = std::move(it->second);
+        m_items.erase(it);
+        return change;
+    }
+
+    // The item with the change made: onto what is stored, or a new item.
+    static KeychainItem::Fields applied(std::optional<KeychainItem::Fields> stored, const Change& change) {
+        KeychainItem::Fields fields;
+        if (stored && !change.reset)
+            fields = std::move(*stored);
+        else
+            fields.accessible = change.accessibleIfAdded;
+        for (const auto& [attribute, value] : change.values)
+            set(fields, attribute, value);
+        return fields;
+    }
+    static void set(KeychainItem::Fields& fields, KeychainAttribute attribute, const std::string& value) {
+        if (attribute == KeychainAttribute::Accessible)
+            fields.accessible = value;
+        else if (auto* text = KeychainItem::field(fields, attribute))
+            *text = value;
     }
 
 private:
+    void scheduleRetry() {
+        if (!m_retry.isPending())
+            m_retry = RunLoop::after(kRetrySeconds, [] { shared().retry(); });
+    }
     void retry() {
-        std::set<Item> items;
+        std::vector<Item> items;
         {
             std::lock_guard lock(m_mutex);
-            items = m_items;
+            for (const auto& entry : m_items)
+                items.push_back(entry.first);
         }
-        for (const auto& item : items) {
-            // Without waiting: this runs on the main thread, and comes again.
-            if (KeychainItem::deleteUnderLock(item.first, item.second, false))
-                remove(item);
-        }
+        // Without waiting: this runs on the main thread, and comes again.
+        for (const auto& item : items)
+            KeychainItem::storePending(item.first, item.second);
         std::lock_guard lock(m_mutex);
         if (!m_items.empty())
-            m_retry = RunLoop::after(kResetRetrySeconds, [] { shared().retry(); });
+            scheduleRetry();
     }
 
     std::mutex m_mutex;
-    std::set<Item> m_items;
+    std::map<Item, Change> m_items;
     DelayedCall m_retry;
 };
 
@@ -127,15 +172,16 @@ KeychainItem::KeychainItem(std::string identifier, std::string accessGroup)
     : m_identifier(std::move(identifier)), m_accessGroup(std::move(accessGroup)) {
     std::string problem;
     const auto folder = PrivateDirectory::open(groupFolder(m_accessGroup), false, problem);
-    if (!folder) {
-        if (!problem.empty())
-            Log::write("Keychain item " + pathForItem(m_identifier, m_accessGroup).string() +
-                       " ignored: " + problem);
-        return;
-    }
-    if (KeychainPendingResets::shared().contains({m_identifier, m_accessGroup}))
-        return;
-    if (auto stored = load(*folder, m_identifier, m_accessGroup))
+    if (!folder && !problem.empty())
+        Log::write("Keychain item " + pathForItem(m_identifier, m_accessGroup).string() +
+                   " ignored: " + problem);
+    const auto pending = KeychainPendingChanges::shared().find({m_identifier, m_accessGroup});
+    std::optional<Fields> stored;
+    if (folder && !(pending && pending->reset))
+        stored = load(*folder, m_identifier, m_accessGroup);
+    if (pending)
+        m_fields = KeychainPendingChanges::applied(std::move(stored), *pending);
+    else if (stored)
         m_fields = std::move(*stored);
 }
 
@@ -193,93 +239,132 @@ void KeychainItem::setObject(const std::string& value, KeychainAttribute attribu
     if (objectForKey(attribute) == value)
         return;
 
-    auto apply = [&](Fields& fields) {
-        if (attribute == KeychainAttribute::Accessible)
-            fields.accessible = value;
-        else
-            *field(fields, attribute) = value;
-    };
     // Without the group's lock the item is not written: another program's change could be undone.
+    // It is written once the lock is free.
+    const KeychainPendingChanges::Item item{m_identifier, m_accessGroup};
     const auto path = pathForItem(m_identifier, m_accessGroup);
     std::string problem;
     const auto folder = PrivateDirectory::openRepairing(groupFolder(m_accessGroup), problem);
     const auto lock = folder ? folder->lock(kLockName, true, problem) : std::nullopt;
     if (!lock) {
-        Log::write("Keychain item " + path.string() + " cannot be stored: " +
-                   (folder ? "its lock " + folder->pathOf(kLockName).string() + " cannot be taken: " : "") +
-                   problem);
-        apply(m_fields);
+        if (!folder) {
+            Log::write("Keychain item " + path.string() + " cannot be stored: " + problem);
+        } else {
+            Log::write("Keychain item " + path.string() + " cannot be stored: its lock " +
+                       folder->pathOf(kLockName).string() + " cannot be taken: " + problem +
+                       "; it is stored once the lock is free");
+            KeychainPendingChanges::shared().addValue(item, attribute, value, m_fields.accessible);
+        }
+        KeychainPendingChanges::set(m_fields, attribute, value);
         return;
     }
     // Another program may have changed or deleted the item since this handle was opened: the
     // change goes onto what is stored now, and an item added anew takes none of the handle's
-    // older texts, so an old handle never brings back a removed or replaced secret.
-    Fields next;
-    const bool resetPending = KeychainPendingResets::shared().contains({m_identifier, m_accessGroup});
-    if (auto stored = resetPending ? std::nullopt : load(*folder, m_identifier, m_accessGroup))
-        next = std::move(*stored);
-    else
-        next.accessible = m_fields.accessible;
-    apply(next);
-    m_fields = std::move(next);
+    // older texts, so an old handle never brings back a removed or replaced secret. Changes made
+    // here while the lock was held go first.
+    auto change = KeychainPendingChanges::shared().take(item).value_or(KeychainPendingChanges::Change{});
+    change.values[attribute] = value;
+    change.accessibleIfAdded = m_fields.accessible;
+    m_fields = KeychainPendingChanges::applied(
+        change.reset ? std::nullopt : load(*folder, m_identifier, m_accessGroup), change);
+    store(*folder, m_identifier, m_accessGroup, m_fields, change.reset);
+}
 
+void KeychainItem::store(const PrivateDirectory& folder, const std::string& identifier,
+                         const std::string& accessGroup, const Fields& fields, bool reset) {
     nlohmann::json item = {
         {"version", kFormatVersion},
-        {"generic", m_identifier},
-        {"accessGroup", m_accessGroup},
-        {"account", m_fields.account},
-        {"label", m_fields.label},
-        {"description", m_fields.description},
-        {"valueData", toHex(m_fields.valueData)},
+        {"generic", identifier},
+        {"accessGroup", accessGroup},
+        {"account", fields.account},
+        {"label", fields.label},
+        {"description", fields.description},
+        {"valueData", toHex(fields.valueData)},
     };
-    if (m_fields.accessible)
-        item["accessible"] = *m_fields.accessible;
+    if (fields.accessible)
+        item["accessible"] = *fields.accessible;
     const std::string text = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!folder->writeAtomically(itemFileName(m_identifier), text, problem))
-        Log::write("Keychain item " + path.string() + " cannot be stored: " + problem);
-    else if (resetPending)
-        KeychainPendingResets::shared().remove({m_identifier, m_accessGroup});
+    std::string problem;
+    if (folder.writeAtomically(itemFileName(identifier), text, problem))
+        return;
+    const auto path = pathForItem(identifier, accessGroup);
+    Log::write("Keychain item " + path.string() + " cannot be stored: " + problem);
+    // The reset the write was to complete is made all the same.
+    if (reset && !folder.remove(itemFileName(identifier), problem))
+        Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
 }
 
 void KeychainItem::resetKeychainItem() {
-    if (!deleteUnderLock(m_identifier, m_accessGroup, true))
-        KeychainPendingResets::shared().add({m_identifier, m_accessGroup});
+    if (!deleteUnderLock(m_identifier, m_accessGroup))
+        KeychainPendingChanges::shared().addReset({m_identifier, m_accessGroup});
     m_fields.account.clear();
     m_fields.label.clear();
     m_fields.description.clear();
     m_fields.valueData.clear();
 }
 
-bool KeychainItem::deleteUnderLock(const std::string& identifier, const std::string& accessGroup, bool wait) {
+bool KeychainItem::deleteUnderLock(const std::string& identifier, const std::string& accessGroup) {
     const auto path = pathForItem(identifier, accessGroup);
     std::string problem;
     const auto folder = PrivateDirectory::open(groupFolder(accessGroup), false, problem);
     if (!folder) {
         if (!problem.empty())
             Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
-        // Nothing is stored without the folder.
-        KeychainPendingResets::shared().remove({identifier, accessGroup});
+        // Nothing is stored without the folder, and the writes waiting here are undone.
+        KeychainPendingChanges::shared().take({identifier, accessGroup});
         return true;
     }
     // Never without the lock: another program may be writing the item under it, and its write
     // would be lost. A reset that cannot take it now is made once it can.
-    const auto lock = folder->lock(kLockName, wait, problem);
+    const auto lock = folder->lock(kLockName, true, problem);
     if (!lock) {
-        if (wait)
-            Log::write("Keychain item " + path.string() + " not deleted yet: its lock " +
-                       folder->pathOf(kLockName).string() + " cannot be taken: " + problem +
-                       "; it is deleted once the lock is free");
+        Log::write("Keychain item " + path.string() + " not deleted yet: its lock " +
+                   folder->pathOf(kLockName).string() + " cannot be taken: " + problem +
+                   "; it is deleted once the lock is free");
         return false;
     }
-    // A retry finds the reset done when a write under the lock replaced the item meanwhile.
-    if (!wait && !KeychainPendingResets::shared().contains({identifier, accessGroup}))
-        return true;
+    KeychainPendingChanges::shared().take({identifier, accessGroup});
     if (!folder->remove(itemFileName(identifier), problem))
         Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
-    else if (!wait)
-        Log::write("Keychain item " + path.string() + " deleted now that its lock is free");
-    KeychainPendingResets::shared().remove({identifier, accessGroup});
     return true;
+}
+
+void KeychainItem::storePending(const std::string& identifier, const std::string& accessGroup) {
+    const KeychainPendingChanges::Item item{identifier, accessGroup};
+    const auto pending = KeychainPendingChanges::shared().find(item);
+    if (!pending)
+        return;
+    const auto path = pathForItem(identifier, accessGroup);
+    std::string problem;
+    // A reset alone makes no folder.
+    const auto folder = pending->values.empty()
+                            ? PrivateDirectory::open(groupFolder(accessGroup), false, problem)
+                            : PrivateDirectory::openRepairing(groupFolder(accessGroup), problem);
+    if (!folder) {
+        // Nothing is stored without the folder; one that cannot be opened is not tried again.
+        if (!problem.empty())
+            Log::write("Keychain item " + path.string() + " cannot be changed: " + problem);
+        KeychainPendingChanges::shared().take(item);
+        return;
+    }
+    // Without waiting: this runs on the main thread, and comes again.
+    const auto lock = folder->lock(kLockName, false, problem);
+    if (!lock)
+        return;
+    const auto change = KeychainPendingChanges::shared().take(item);
+    if (!change)
+        return;
+    if (change->values.empty()) {
+        if (!folder->remove(itemFileName(identifier), problem))
+            Log::write("Keychain item " + path.string() + " could not be deleted: " + problem);
+        else
+            Log::write("Keychain item " + path.string() + " deleted now that its lock is free");
+        return;
+    }
+    const auto fields = KeychainPendingChanges::applied(
+        change->reset ? std::nullopt : load(*folder, identifier, accessGroup), *change);
+    store(*folder, identifier, accessGroup, fields, change->reset);
+    Log::write("Keychain item " + path.string() + " stored now that its lock is free");
 }
 
 std::optional<KeychainItem::Fields> KeychainItem::load(const PrivateDirectory& folder,

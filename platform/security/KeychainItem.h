@@ -7,7 +7,7 @@
 namespace platform {
 
 class PrivateDirectory;
-class KeychainPendingResets;
+class KeychainPendingChanges;
 
 // The attributes of a generic-password item that a handle reads and writes.
 enum class KeychainAttribute {
@@ -37,7 +37,9 @@ public:
     // nothing for its accessibility until one is set.
     std::optional<std::string> objectForKey(KeychainAttribute attribute) const;
     // Takes the value when it differs from the handle's and writes the item at once. The
-    // identifier and the access group name the item and are not changed this way.
+    // identifier and the access group name the item and are not changed this way. Only under the
+    // group's lock: when another program holds it, the value is written once the lock is free
+    // (on the main run loop), and handles opened here until then read it.
     void setObject(const std::string& value, KeychainAttribute attribute);
     // Deletes the stored item and empties the handle's account, label, description and value.
     // Only under the group's lock: when another program holds it, the item is deleted once the
@@ -52,11 +54,13 @@ public:
     static std::filesystem::path pathForItem(const std::string& identifier, const std::string& accessGroup);
 
 private:
-    friend class KeychainPendingResets;
+    friend class KeychainPendingChanges;
 
-    // Deletes the stored item under the group's lock, waiting for it (up to the lock wait limit)
-    // or not; false when the lock could not be taken.
-    static bool deleteUnderLock(const std::string& identifier, const std::string& accessGroup, bool wait);
+    // Deletes the stored item under the group's lock, waiting for it up to the lock wait limit;
+    // false when the lock could not be taken.
+    static bool deleteUnderLock(const std::string& identifier, const std::string& accessGroup);
+    // Makes the item's changes that waited for the lock, when it is free now.
+    static void storePending(const std::string& identifier, const std::string& accessGroup);
 
     struct Fields {
         std::optional<std::string> accessible;
@@ -68,6 +72,9 @@ private:
 
     static std::optional<Fields> load(const PrivateDirectory& folder, const std::string& identifier,
                                       const std::string& accessGroup);
+    // Writes the item; when that fails, a reset it was to complete is made.
+    static void store(const PrivateDirectory& folder, const std::string& identifier,
+                      const std::string& accessGroup, const Fields& fields, bool reset);
     static std::string itemFileName(const std::string& identifier);
     static std::string* field(Fields& fields, KeychainAttribute attribute);
 

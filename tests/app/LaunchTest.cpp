@@ -25,6 +25,8 @@
 #include "tests/support/KitDriver.h"
 #include "tests/support/LockHeldElsewhere.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 using namespace platform;
@@ -87,6 +89,14 @@ TEST_F(AppLaunch, firstStartWhileAnotherProcessHoldsTheLocksFinishesTheFirstRunO
     const auto markStored = [&] {
         return UserDefaults(defaultsFile.stem().string()).stringForKey(kFirstRunKey) == "FirstRun";
     };
+    // The start reads the keychain after the reset, which stores an item without a secret.
+    const auto tokenGone = [&] {
+        const auto text = readFile(tokenFile);
+        if (!text)
+            return true;
+        const auto item = nlohmann::json::parse(*text, nullptr, false);
+        return item.is_object() && item.value("valueData", std::string("?")).empty();
+    };
     LockHeldElsewhere holder({defaultsFile.string() + ".lock",
                               KeychainItem::directoryForAccessGroup(keychain.accessGroup()) / ".lock"});
     ASSERT_TRUE(holder.held());
@@ -100,9 +110,9 @@ TEST_F(AppLaunch, firstStartWhileAnotherProcessHoldsTheLocksFinishesTheFirstRunO
     holder.release();
     EXPECT_TRUE(ui.runUntil([&] {
         ui.advance(0.5);
-        return markStored() && !std::filesystem::exists(tokenFile);
+        return markStored() && tokenGone();
     })) << "first-run mark stored: "
-        << markStored() << ", token file left: " << std::filesystem::exists(tokenFile);
+        << markStored() << ", token left: " << !tokenGone();
     EXPECT_FALSE(API::isLogged());
     PrivateDirectory::setLockWaitLimit(savedWait);
 }

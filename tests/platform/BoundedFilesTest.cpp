@@ -1,6 +1,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DataRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PrivateDirectory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -9,6 +10,7 @@
 #include "tests/support/LogContains.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +87,35 @@ public:
 private:
     double m_saved;
 };
+
+// A text attribute of the item as its file holds it, read as another program would: nothing when
+// the item is not stored.
+std::optional<std::string> storedAttribute(const std::string& item, const std::string& group,
+                                           const char* key) {
+    const auto text = readFile(KeychainItem::pathForItem(item, group));
+    if (!text)
+        return std::nullopt;
+    const auto stored = nlohmann::json::parse(*text, nullptr, false);
+    if (!stored.is_object() || !stored.contains(key) || !stored[key].is_string())
+        return std::nullopt;
+    return stored[key].get<std::string>();
+}
+
+// The item's secret as its file holds it (hex there).
+std::optional<std::string> storedSecret(const std::string& item, const std::string& group) {
+    const auto hex = storedAttribute(item, group, "valueData");
+    if (!hex || hex->size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (size_t i = 0; i < hex->size(); i += 2) {
+        const auto high = hexDigitValue((*hex)[i]);
+        const auto low = hexDigitValue((*hex)[i + 1]);
+        if (!high || !low)
+            return std::nullopt;
+        bytes += static_cast<char>(*high << 4 | *low);
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -173,7 +204,7 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
          [&](int attempt) {
              const std::string value = "token-" + std::to_string(attempt);
              KeychainItem(item, group).setObject(value, KeychainAttribute::ValueData);
-             return KeychainItem(item, group).objectForKey(KeychainAttribute::ValueData) == value;
+             return storedSecret(item, group) == value;
          },
          "Keychain item " + KeychainItem::pathForItem(item, group).string() + " cannot be stored: its lock " +
              keychainLock.string() + " cannot be taken: held by another process for more than 20 ms"},
@@ -212,17 +243,25 @@ TEST(BoundedFiles, anAccessThatFindsItsLockHeldFailsAfterTheWaitAndTheNextOneSuc
 }
 
 // A change that could not be made while another process held its lock is made once the lock is
-// free, within the run: the defaults write lands, and the keychain reset, which never touches the
-// item without the lock (the holder may be writing it), deletes it then. Meanwhile this process
-// reads the change as made.
+// free, within the run: the defaults write lands, the keychain write is stored (a signed-in token
+// the widget and the next start then find), and the keychain reset, which never touches the item
+// without the lock (the holder may be writing it), deletes it then; a write after a reset starts a
+// new item, and a reset drops the writes before it. Meanwhile this process reads the change as made.
 TEST(BoundedFiles, aChangeThatFindsItsLockHeldByAnotherProcessIsMadeOnceTheLockIsFree) {
     const ShortLockWait shortWait(0.02);
     auto& clock = dynamic_cast<ManualClock&>(Clock::current());
     const std::string group = "bounded.group.retry";
     const std::string item = "bounded-retried-item";
     const auto itemPath = KeychainItem::pathForItem(item, group);
+    const fs::path keychainLock = KeychainItem::directoryForAccessGroup(group) / ".lock";
     const auto domain = freshDomain();
     UserDefaults defaults(domain);
+    const auto secretIs = [&](const std::string& value) {
+        return KeychainItem(item, group).objectForKey(KeychainAttribute::ValueData) == value;
+    };
+    const auto accountIs = [&](const std::string& account) {
+        return KeychainItem(item, group).objectForKey(KeychainAttribute::Account) == account;
+    };
 
     struct Case {
         const char* name;
@@ -240,14 +279,39 @@ TEST(BoundedFiles, aChangeThatFindsItsLockHeldByAnotherProcessIsMadeOnceTheLockI
          [&] { defaults.setObject(std::string("FirstRun"), "FirstRun"); },
          [&] { return UserDefaults(domain).stringForKey("FirstRun") == "FirstRun"; },
          [&] { return defaults.stringForKey("FirstRun") == "FirstRun"; }},
-        {"keychain reset", KeychainItem::directoryForAccessGroup(group) / ".lock", itemPath,
-         [&] { KeychainItem(item, group).resetKeychainItem(); }, [&] { return !fs::exists(itemPath); },
-         [&] { return KeychainItem(item, group).objectForKey(KeychainAttribute::ValueData) == ""; }},
+        {"keychain write", keychainLock, itemPath,
+         [&] { KeychainItem(item, group).setObject("token-signed-in", KeychainAttribute::ValueData); },
+         [&] {
+             return storedSecret(item, group) == "token-signed-in" &&
+                    storedAttribute(item, group, "account") == "driver";
+         },
+         [&] { return secretIs("token-signed-in") && accountIs("driver"); }},
+        {"keychain reset", keychainLock, itemPath, [&] { KeychainItem(item, group).resetKeychainItem(); },
+         [&] { return !fs::exists(itemPath); }, [&] { return secretIs("") && accountIs(""); }},
+        {"keychain reset, then a write", keychainLock, itemPath,
+         [&] {
+             KeychainItem(item, group).resetKeychainItem();
+             KeychainItem(item, group).setObject("token-after-reset", KeychainAttribute::ValueData);
+         },
+         [&] {
+             return storedSecret(item, group) == "token-after-reset" &&
+                    storedAttribute(item, group, "account") == "";
+         },
+         [&] { return secretIs("token-after-reset") && accountIs(""); }},
+        {"keychain write, then a reset", keychainLock, itemPath,
+         [&] {
+             KeychainItem(item, group).setObject("token-before-reset", KeychainAttribute::ValueData);
+             KeychainItem(item, group).resetKeychainItem();
+         },
+         [&] { return !fs::exists(itemPath); }, [&] { return secretIs("") && accountIs(""); }},
     };
     defaults.setObject(std::string("kept"), "Other");
-    KeychainItem(item, group).setObject("token-in-the-keychain", KeychainAttribute::ValueData);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        KeychainItem(item, group).resetKeychainItem();
+        KeychainItem(item, group).setObject("driver", KeychainAttribute::Account);
+        KeychainItem(item, group).setObject("token-in-the-keychain", KeychainAttribute::ValueData);
+        ASSERT_EQ(storedSecret(item, group), "token-in-the-keychain");
         const auto before = readFile(c.file);
         ASSERT_TRUE(before);
         LockHeldElsewhere holder({c.lock});
