@@ -28,14 +28,7 @@ wait_pixel 160 100 ffffff "the terms"
 # with its backdrop and its white user name field.
 "$xdriver" still
 wait_pixel 160 100 abc2cc "the login screen"
-wait_pixel 160 238 ffffff "the user name field"
-"$xdriver" click 160 238                      # the user name field
-"$xdriver" type demo
-"$xdriver" key Tab
-"$xdriver" type demo
-"$xdriver" click 160 356                      # "Sign in"
-wait_for 60 grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
-wait_pixel 300 100 ffffff "the vehicle list"
+sign_in 0 0
 kill -0 "$app_pid" || fail "the app ended"
 
 # The vehicle page, and back by Escape: its tab bar comes and goes.

@@ -61,14 +61,7 @@ wait_pixel "$((ax + 160))" "$((ay + 100))" ffffff "the terms"
 "$xdriver" still
 "$xdriver" click "$((ax + 160))" "$((ay + 526))"       # "I agree"
 "$xdriver" still
-wait_pixel "$((ax + 160))" "$((ay + 238))" ffffff "the user name field"
-"$xdriver" click "$((ax + 160))" "$((ay + 238))"
-"$xdriver" type demo
-"$xdriver" key Tab
-"$xdriver" type demo
-"$xdriver" click "$((ax + 160))" "$((ay + 356))"       # "Sign in"
-wait_for 60 grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
-wait_pixel "$((ax + 300))" "$((ay + 100))" ffffff "the vehicle list"
+sign_in "$ax" "$ay"
 
 # The widget turned to comes back signed in and offers the chooser; its button, clicked while the
 # widget stands over the app, opens the app's chooser in front.

@@ -58,29 +58,23 @@ click_links "the terms" https://velmoro.example/privacy mailto:support@velmoro.e
 "$xdriver" click 160 526                      # "I agree": the terms stayed
 "$xdriver" still
 wait_pixel 160 100 abc2cc "the login screen"
-wait_pixel 160 238 ffffff "the user name field"
-"$xdriver" click 160 238
-"$xdriver" type demo
-"$xdriver" key Tab
-"$xdriver" type demo
-"$xdriver" click 160 356                      # "Sign in"
-wait_for 60 grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
-wait_pixel 300 100 ffffff "the vehicle list"
+sign_in 0 0
 "$xdriver" still
 
 # The menu button opens the menu over the status bar's right part; escape closes it.
 bar="$("$xdriver" pixel 200 10)"
-"$xdriver" click 22 42                        # the menu button
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu() {
+    "$xdriver" click 22 42                    # the menu button
+    wait_other_pixel 200 10 "$bar" "the menu did not open"
+    "$xdriver" still
+}
+open_menu
 "$xdriver" key Escape
 wait_pixel 200 10 "$bar" "the menu closed by escape"
 "$xdriver" still
 
 # The about page from the menu: the support address and the web address.
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu
 "$xdriver" click 80 130                       # "About"
 wait_pixel 200 10 "$bar" "the about page in front"
 "$xdriver" still
@@ -101,25 +95,22 @@ grep -rqs WidgetVehicle "$work/data" && fail "the chooser's escape stored a widg
 
 # The log-out confirmation over the menu: escape is Cancel, and the menu stays; escape closes the
 # menu; then return is "Log out", and the login screen follows.
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu
 menu="$("$xdriver" pixel 160 284)"
-"$xdriver" click 80 174                       # "Log out"
-wait_other_pixel 160 284 "$menu" "no confirmation"
-"$xdriver" still
+ask_log_out() {
+    "$xdriver" click 80 174                   # "Log out"
+    wait_other_pixel 160 284 "$menu" "no confirmation"
+    "$xdriver" still
+}
+ask_log_out
 "$xdriver" key Escape
 wait_pixel 160 284 "$menu" "the confirmation cancelled by escape"
 "$xdriver" still
 "$xdriver" key Escape
 wait_pixel 200 10 "$bar" "the menu closed by escape"
 "$xdriver" still
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
-"$xdriver" click 80 174
-wait_other_pixel 160 284 "$menu" "no confirmation"
-"$xdriver" still
+open_menu
+ask_log_out
 "$xdriver" key Return
 wait_pixel 160 238 ffffff "the login screen after return"
 wait_pixel 160 100 abc2cc "the login screen after return"

@@ -52,5 +52,18 @@ wait_pixel() {
     wait_for 60 pixel_is "$1" "$2" "$3" || fail "pixel $1,$2 is $("$xdriver" pixel "$1" "$2"), not $3 ($4)"
 }
 
+# sign_in X Y: the demo login typed in the app's window at X,Y (its top left) and sent; the service
+# receives it and the vehicle list paints.
+sign_in() {
+    wait_pixel "$(($1 + 160))" "$(($2 + 238))" ffffff "the user name field"
+    "$xdriver" click "$(($1 + 160))" "$(($2 + 238))"
+    "$xdriver" type demo
+    "$xdriver" key Tab
+    "$xdriver" type demo
+    "$xdriver" click "$(($1 + 160))" "$(($2 + 356))"       # "Sign in"
+    wait_for 60 grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
+    wait_pixel "$(($1 + 300))" "$(($2 + 100))" ffffff "the vehicle list"
+}
+
 # The lower part of a phone's screen (320 points wide), far below a widget's window: the app's rows.
 below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
