@@ -1,5 +1,8 @@
 #include "fleet-service/ChunkedBody.h"
 
+#include "fleet-service/HttpLine.h"
+#include "platform/foundation/PercentEncoding.h"
+
 namespace fleet {
 
 namespace {
@@ -8,25 +11,6 @@ namespace {
 constexpr size_t kMaxLine = 4096;
 // Chunk-size lines, chunk ends and trailers in all: room for thousands of chunks.
 constexpr size_t kMaxFraming = 65536;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool hasControl(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f)
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -62,10 +46,13 @@ ChunkedBody::State ChunkedBody::step(std::string_view body) {
         // Hexadecimal digits, then perhaps extensions after a semicolon, which mean nothing here.
         size_t digits = 0;
         uint64_t size = 0;
-        while (digits < line.size() && hexValue(line[digits]) >= 0) {
+        while (digits < line.size()) {
+            const auto digit = platform::hexDigitValue(line[digits]);
+            if (!digit)
+                break;
             if (size > m_maxData)
                 return State::TooLarge;
-            size = size * 16 + static_cast<uint64_t>(hexValue(line[digits]));
+            size = size * 16 + static_cast<uint64_t>(*digit);
             ++digits;
         }
         if (digits == 0)

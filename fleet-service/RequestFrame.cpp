@@ -1,5 +1,7 @@
 #include "fleet-service/RequestFrame.h"
 
+#include "fleet-service/HttpLine.h"
+
 #include <string>
 #include <vector>
 
@@ -24,16 +26,6 @@ bool isToken(std::string_view text) {
         if (!isTokenChar(c))
             return false;
     return true;
-}
-
-// Control characters other than the tab have no place in a head.
-bool hasControl(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f)
-            return true;
-    }
-    return false;
 }
 
 std::string_view trimmed(std::string_view text) {

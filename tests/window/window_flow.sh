@@ -8,47 +8,18 @@
 #   window_flow.sh VELMORO FLEET_SERVICE XDRIVER GLANCER XWINDOWS
 set -euo pipefail
 app="$1" service="$2" xdriver="$3" widget="$4" xwindows="$5"
-work="$(mktemp -d)"
-chmod 700 "$work"
-mkdir -m 700 "$work/data"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "window flow: $*" >&2; tail -n 20 "$work"/*.log >&2 || true; exit 1; }
+source "$(dirname "$0")/window_session.sh"
 
 # A screen of the phone's size: the window opens at its top left, one pixel per point.
-Xvfb -displayfd 3 -screen 0 320x568x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 320x568x24
 
-# The service on a free port; it writes its base URL first, and both programs take it from the
-# environment.
-"$service" --port 0 >"$work/service.out" 2>"$work/service.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^http://127\.0\.0\.1:[0-9]*$' "$work/service.out" && break; sleep 0.1; done
-base_url="$(head -n 1 "$work/service.out")"
-[[ "$base_url" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || fail "the fleet service did not start"
-export VELMORO_BASE_URL="$base_url"
+start_service "$service"
 
 VELMORO_DATA_ROOT="$work/data" "$app" --device phone >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 "$xdriver" wait || fail "no window"
-
-# Waits until the pixel has the colour.
-wait_pixel() {
-    for _ in $(seq 100); do
-        [ "$("$xdriver" pixel "$1" "$2")" = "$3" ] && return 0
-        sleep 0.1
-    done
-    fail "pixel $1,$2 is $("$xdriver" pixel "$1" "$2"), not $3 ($4)"
-}
 
 wait_pixel 160 100 ffffff "the terms"
 "$xdriver" still
@@ -57,15 +28,7 @@ wait_pixel 160 100 ffffff "the terms"
 # with its backdrop and its white user name field.
 "$xdriver" still
 wait_pixel 160 100 abc2cc "the login screen"
-wait_pixel 160 238 ffffff "the user name field"
-"$xdriver" click 160 238                      # the user name field
-"$xdriver" type demo
-"$xdriver" key Tab
-"$xdriver" type demo
-"$xdriver" click 160 356                      # "Sign in"
-for _ in $(seq 100); do grep -q "POST /token 200" "$work/service.log" && break; sleep 0.1; done
-grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
-wait_pixel 300 100 ffffff "the vehicle list"
+sign_in 0 0
 kill -0 "$app_pid" || fail "the app ended"
 
 # The vehicle page, and back by Escape: its tab bar comes and goes.
@@ -92,26 +55,23 @@ VELMORO_DATA_ROOT="$work/data" "$widget" --device phone >"$work/widget.log" 2>&1
 pids+=($!)
 wait_pixel 160 5 262626 "the widget's window"
 "$xdriver" still
-# The lower part of the screen, far below the widget's window: the app's rows.
-below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
 list_below="$(below)"
 "$xdriver" click 160 12                       # "Choose a vehicle for the widget"
-for _ in $(seq 100); do [ "$(lists)" -gt "$before" ] && break; sleep 0.1; done
-[ "$(lists)" -gt "$before" ] || fail "the widget's button did not bring the app to its list"
+more_lists() { [ "$(lists)" -gt "$before" ]; }
+wait_for 60 more_lists || fail "the widget's button did not bring the app to its list"
 kill -0 "$app_pid" || fail "the app ended"
 
 # A vehicle chosen in the app's chooser; the widget's window, one button high, still shows the
 # app's chooser below it. When the focus comes back to the widget's window, the widget comes back on
 # screen and shows the meter of that vehicle, 250 points high over the app.
 # The chooser's rows, without the registrations of the list's, cover the list once it is up.
-for _ in $(seq 100); do [ "$(below)" != "$list_below" ] && break; sleep 0.1; done
-[ "$(below)" != "$list_below" ] || fail "the app's chooser did not come up"
+below_changed() { [ "$(below)" != "$list_below" ]; }
+wait_for 60 below_changed || fail "the app's chooser did not come up"
 "$xdriver" still
 wait_pixel 10 180 ffffff "the app's chooser below the widget"
 # The click that takes the focus from the widget's window to the app's works the app at once.
 "$xdriver" click 160 100                      # the chooser's first vehicle
-for _ in $(seq 100); do grep -rqs WidgetVehicle "$work/data" && break; sleep 0.1; done
-grep -rqs WidgetVehicle "$work/data" || fail "the chooser stored no widget vehicle"
+wait_for 60 grep -rqs WidgetVehicle "$work/data" || fail "the chooser stored no widget vehicle"
 "$xdriver" still
 [ "$("$xdriver" pixel 10 180)" != 262626 ] || fail "the widget showed its meter before it was turned to"
 # The app's window came to the front over the whole screen with the hand-over; the user brings the

@@ -7,17 +7,9 @@
 #   window_links_keys.sh VELMORO FLEET_SERVICE XDRIVER
 set -euo pipefail
 app="$1" service="$2" xdriver="$3"
-work="$(mktemp -d)"
-chmod 700 "$work"
-mkdir -m 700 "$work/data" "$work/bin"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "window links and keys: $*" >&2; tail -n 20 "$work"/*.log "$work/opened" >&2 || true; exit 1; }
+source "$(dirname "$0")/window_session.sh"
+mkdir -m 700 "$work/bin"
 
 # The opener that the app starts for web and mail addresses.
 cat >"$work/bin/xdg-open" <<EOF
@@ -27,41 +19,19 @@ EOF
 chmod 700 "$work/bin/xdg-open"
 touch "$work/opened"
 
-Xvfb -displayfd 3 -screen 0 320x568x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-
-"$service" --port 0 >"$work/service.out" 2>"$work/service.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^http://127\.0\.0\.1:[0-9]*$' "$work/service.out" && break; sleep 0.1; done
-base_url="$(head -n 1 "$work/service.out")"
-[[ "$base_url" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || fail "the fleet service did not start"
-export VELMORO_BASE_URL="$base_url"
+start_xvfb 320x568x24
+start_service "$service"
 
 PATH="$work/bin:$PATH" VELMORO_DATA_ROOT="$work/data" "$app" --device phone >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 "$xdriver" wait || fail "no window"
 
-wait_pixel() {
-    for _ in $(seq 100); do
-        [ "$("$xdriver" pixel "$1" "$2")" = "$3" ] && return 0
-        sleep 0.1
-    done
-    fail "pixel $1,$2 is $("$xdriver" pixel "$1" "$2"), not $3 ($4)"
-}
-wait_other_pixel() {
-    for _ in $(seq 100); do
-        [ "$("$xdriver" pixel "$1" "$2")" != "$3" ] && return 0
-        sleep 0.1
-    done
-    fail "pixel $1,$2 stays $3 ($4)"
-}
+pixel_is_not() { ! pixel_is "$@"; }
+wait_other_pixel() { wait_for 60 pixel_is_not "$1" "$2" "$3" || fail "pixel $1,$2 stays $3 ($4)"; }
 # Waits until the opener was given the address, once.
 wait_opened() {
-    for _ in $(seq 100); do grep -qxF "$1" "$work/opened" && break; sleep 0.1; done
+    wait_for 60 grep -qxF "$1" "$work/opened" || fail "the opener was not given $1 once"
     [ "$(grep -cxF "$1" "$work/opened")" = 1 ] || fail "the opener was not given $1 once"
 }
 # Clicks the links of the page shown where they are painted (the first and the last line of
@@ -88,30 +58,23 @@ click_links "the terms" https://velmoro.example/privacy mailto:support@velmoro.e
 "$xdriver" click 160 526                      # "I agree": the terms stayed
 "$xdriver" still
 wait_pixel 160 100 abc2cc "the login screen"
-wait_pixel 160 238 ffffff "the user name field"
-"$xdriver" click 160 238
-"$xdriver" type demo
-"$xdriver" key Tab
-"$xdriver" type demo
-"$xdriver" click 160 356                      # "Sign in"
-for _ in $(seq 100); do grep -q "POST /token 200" "$work/service.log" && break; sleep 0.1; done
-grep -q "POST /token 200" "$work/service.log" || fail "the service received no good login"
-wait_pixel 300 100 ffffff "the vehicle list"
+sign_in 0 0
 "$xdriver" still
 
 # The menu button opens the menu over the status bar's right part; escape closes it.
 bar="$("$xdriver" pixel 200 10)"
-"$xdriver" click 22 42                        # the menu button
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu() {
+    "$xdriver" click 22 42                    # the menu button
+    wait_other_pixel 200 10 "$bar" "the menu did not open"
+    "$xdriver" still
+}
+open_menu
 "$xdriver" key Escape
 wait_pixel 200 10 "$bar" "the menu closed by escape"
 "$xdriver" still
 
 # The about page from the menu: the support address and the web address.
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu
 "$xdriver" click 80 130                       # "About"
 wait_pixel 200 10 "$bar" "the about page in front"
 "$xdriver" still
@@ -119,42 +82,38 @@ click_links "the about page" mailto:support@velmoro.example https://velmoro.exam
 
 # The chooser, handed its URL as the widget would: escape is its Cancel, the about page shows again
 # and no widget vehicle is stored. The rows below the bar tell the two apart.
-below() { "$xdriver" shot "$work/screen.ppm" && tail -c $((320 * 3 * 400)) "$work/screen.ppm" | md5sum; }
 page="$(below)"
 VELMORO_DATA_ROOT="$work/data" "$app" --device phone velmorocom://vehicles >"$work/handover.log" 2>&1 ||
     fail "the URL was not handed over"
-for _ in $(seq 100); do [ "$(below)" != "$page" ] && break; sleep 0.1; done
-[ "$(below)" != "$page" ] || fail "the chooser did not come up"
+below_is_page() { [ "$(below)" = "$page" ]; }
+below_is_not_page() { ! below_is_page; }
+wait_for 60 below_is_not_page || fail "the chooser did not come up"
 "$xdriver" still
 "$xdriver" key Escape
-for _ in $(seq 100); do [ "$(below)" = "$page" ] && break; sleep 0.1; done
-[ "$(below)" = "$page" ] || fail "escape did not close the chooser"
+wait_for 60 below_is_page || fail "escape did not close the chooser"
 grep -rqs WidgetVehicle "$work/data" && fail "the chooser's escape stored a widget vehicle"
 
 # The log-out confirmation over the menu: escape is Cancel, and the menu stays; escape closes the
 # menu; then return is "Log out", and the login screen follows.
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
+open_menu
 menu="$("$xdriver" pixel 160 284)"
-"$xdriver" click 80 174                       # "Log out"
-wait_other_pixel 160 284 "$menu" "no confirmation"
-"$xdriver" still
+ask_log_out() {
+    "$xdriver" click 80 174                   # "Log out"
+    wait_other_pixel 160 284 "$menu" "no confirmation"
+    "$xdriver" still
+}
+ask_log_out
 "$xdriver" key Escape
 wait_pixel 160 284 "$menu" "the confirmation cancelled by escape"
 "$xdriver" still
 "$xdriver" key Escape
 wait_pixel 200 10 "$bar" "the menu closed by escape"
 "$xdriver" still
-"$xdriver" click 22 42
-wait_other_pixel 200 10 "$bar" "the menu did not open"
-"$xdriver" still
-"$xdriver" click 80 174
-wait_other_pixel 160 284 "$menu" "no confirmation"
-"$xdriver" still
+open_menu
+ask_log_out
 "$xdriver" key Return
 wait_pixel 160 238 ffffff "the login screen after return"
 wait_pixel 160 100 abc2cc "the login screen after return"
-for _ in $(seq 100); do grep -q "POST /logout" "$work/service.log" && break; sleep 0.1; done
+wait_for 60 grep -q "POST /logout" "$work/service.log" || fail "the service was not told of one logout"
 [ "$(grep -c "POST /logout" "$work/service.log")" = 1 ] || fail "the service was not told of one logout"
 kill -0 "$app_pid" || fail "the app ended"
