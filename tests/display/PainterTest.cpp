@@ -934,42 +934,70 @@ public:
     std::vector<std::string> clicked;
 };
 
-TEST_F(PaintTest, aWebPageShowsItsHeadingAndTextAndALinkWhereItIsPainted) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("velmoro-page-" + std::to_string(::getpid()) + ".html");
-    {
-        std::ofstream page(path);
-        page << "<html><head><title>T</title><style>p { color: red }</style></head><body>"
-                "<h1>Terms</h1><p>Read the <a href=\"https://velmoro.example/privacy\">privacy notice</a> "
-                "first.</p><ul><li>One</li><li>Two</li></ul></body></html>";
+// The colour pages draw their links in.
+const Color kLinkColor = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+
+// A page written to a file of the test's own, in a web view under the status bar of a white screen;
+// the file goes with it. The test shows the screen, then loads the page into it.
+struct PageOnScreen {
+    PageOnScreen(const std::string& name, const std::string& html)
+        : path(std::filesystem::temp_directory_path() /
+               ("velmoro-" + name + "-" + std::to_string(::getpid()) + ".html")) {
+        std::ofstream(path) << html;
+        screen->addSubview(web);
     }
-    auto screen = whiteScreen();
-    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
-    auto delegate = std::make_shared<RecordingWebDelegate>();
-    screen->addSubview(web);
-    showView(screen);
-    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
-    web->setDelegate(delegate);
+    PageOnScreen(const PageOnScreen&) = delete;
+    PageOnScreen& operator=(const PageOnScreen&) = delete;
+    ~PageOnScreen() { std::filesystem::remove(path); }
+
+    void load() {
+        web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
+        web->setDelegate(delegate);
+    }
+
+    std::filesystem::path path;
+    std::shared_ptr<View> screen = whiteScreen();
+    std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
+    std::shared_ptr<RecordingWebDelegate> delegate = std::make_shared<RecordingWebDelegate>();
+};
+
+// The points of the web view's area painted in the links' colour (through the fixture's colour
+// comparison).
+struct LinkInk : PaintTest {
+    static std::vector<Point> of(const Bitmap& bitmap) {
+        std::vector<Point> ink;
+        for (double y = 20; y < 420; y += 0.5)
+            for (double x = 0; x < 320; x += 0.5)
+                if (near(bitmap.colorAt({x, y}), kLinkColor, 0.1))
+                    ink.push_back({x, y});
+        return ink;
+    }
+};
+
+TEST_F(PaintTest, aWebPageShowsItsHeadingAndTextAndALinkWhereItIsPainted) {
+    PageOnScreen page("page",
+                      "<html><head><title>T</title><style>p { color: red }</style></head><body>"
+                      "<h1>Terms</h1><p>Read the <a href=\"https://velmoro.example/privacy\">privacy notice</a> "
+                      "first.</p><ul><li>One</li><li>Two</li></ul></body></html>");
+    showView(page.screen);
+    page.load();
+    const auto& web = page.web;
+    const auto& delegate = page.delegate;
 
     auto bitmap = paint();
-    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    const auto ink = LinkInk::of(*bitmap);
+    ASSERT_GT(ink.size(), 20u) << "the link shows in its colour";
     double sumX = 0, sumY = 0;
-    int count = 0;
-    for (double y = 20; y < 420; y += 0.5)
-        for (double x = 0; x < 320; x += 0.5)
-            if (near(bitmap->colorAt({x, y}), link, 0.1)) {
-                sumX += x;
-                sumY += y;
-                ++count;
-            }
-    ASSERT_GT(count, 20) << "the link shows in its colour";
-    const Point onLink{sumX / count, sumY / count - 20};
+    for (const auto& p : ink) {
+        sumX += p.x;
+        sumY += p.y;
+    }
+    const Point onLink{sumX / ink.size(), sumY / ink.size() - 20};
     EXPECT_EQ(linkAtPoint(*web, onLink), std::optional<std::string>("https://velmoro.example/privacy"));
     EXPECT_EQ(linkAtPoint(*web, {300, 380}), std::nullopt);
     ASSERT_TRUE(web->clickLink(*linkAtPoint(*web, onLink)) || !delegate->clicked.empty());
     EXPECT_EQ(delegate->clicked, std::vector<std::string>{"https://velmoro.example/privacy"});
     EXPECT_EQ(countNear(*bitmap, Rect(0, 20, 320, 400), Color::redColor(), 0.2), 0) << "styles show nothing";
-    std::filesystem::remove(path);
 }
 
 // A page longer than its view scrolls by drag and by wheel as far as its painted end, and no
@@ -989,7 +1017,7 @@ TEST_F(PaintTest, aLongWebPageScrollsByDragAndWheelWithinItsContent) {
     screen->addSubview(web);
     showView(screen);
     web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
-    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
+    const Color& link = kLinkColor;
     EXPECT_EQ(countNear(*paint(), Rect(0, 20, 320, 400), link, 0.1), 0) << "the last line is below the view";
 
     const double limit = web->contentSize().height - 400.0;
@@ -1019,34 +1047,22 @@ TEST_F(PaintTest, aLongWebPageScrollsByDragAndWheelWithinItsContent) {
 // A click where a link is painted, on a page scrolled down, is the web view's link tap: its delegate
 // is asked for a clicked link, as for a tap on the device; a click on plain text asks nothing.
 TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("velmoro-click-" + std::to_string(::getpid()) + ".html");
-    {
-        std::ofstream page(path);
-        page << "<html><body><h1>Terms</h1>";
-        for (int i = 0; i < 30; ++i)
-            page << "<p>Paragraph " << i << " of the terms that a person must be able to read.</p>";
-        page << "<p>Write to <a href=\"mailto:support@velmoro.example\">support</a> or read the "
-                "<a href=\"notes.html#end\">notes</a>.</p></body></html>";
-    }
-    auto screen = whiteScreen();
-    auto web = std::make_shared<WebView>(Rect(0, 20, 320, 400));
-    auto delegate = std::make_shared<RecordingWebDelegate>();
-    screen->addSubview(web);
-    showView(screen);
-    web->loadRequest(URLRequest(*WebView::fileURLWithPath(path.string())));
-    web->setDelegate(delegate);
+    std::string html = "<html><body><h1>Terms</h1>";
+    for (int i = 0; i < 30; ++i)
+        html += "<p>Paragraph " + std::to_string(i) + " of the terms that a person must be able to read.</p>";
+    html += "<p>Write to <a href=\"mailto:support@velmoro.example\">support</a> or read the "
+            "<a href=\"notes.html#end\">notes</a>.</p></body></html>";
+    PageOnScreen shown("click", html);
+    showView(shown.screen);
+    shown.load();
+    const auto& web = shown.web;
+    const auto& delegate = shown.delegate;
     web->setContentOffset({0, 1.0e6});
     ASSERT_GT(web->contentOffset().y, 400.0);
 
     // The links' painted ink, left and right of the line's middle.
     auto bitmap = paint();
-    const Color link = Color::colorWithRed(0x0a / 255.0, 0x60 / 255.0, 0xc8 / 255.0, 1.0);
-    std::vector<Point> ink;
-    for (double y = 20; y < 420; y += 0.5)
-        for (double x = 0; x < 320; x += 0.5)
-            if (near(bitmap->colorAt({x, y}), link, 0.1))
-                ink.push_back({x, y});
+    const auto ink = LinkInk::of(*bitmap);
     ASSERT_GT(ink.size(), 40u) << "the links show in their colour";
     const auto [left, right] =
         std::minmax_element(ink.begin(), ink.end(), [](Point a, Point b) { return a.x < b.x; });
@@ -1065,12 +1081,11 @@ TEST_F(PaintTest, aClickOnAPaintedLinkOfAScrolledPageIsALinkTapForTheDelegate) {
     };
     click({left->x + 2.0, middle});
     click({right->x - 2.0, middle});
-    const std::string page = WebView::fileURLWithPath(path.string())->absoluteString();
+    const std::string page = WebView::fileURLWithPath(shown.path.string())->absoluteString();
     const std::string notes = page.substr(0, page.rfind('/') + 1) + "notes.html#end";
     EXPECT_EQ(delegate->clicked, (std::vector<std::string>{"mailto:support@velmoro.example", notes}));
     click({160, 100});
     EXPECT_EQ(delegate->clicked.size(), 2u) << "plain text is no link";
-    std::filesystem::remove(path);
 }
 
 // Text in Chinese, Japanese or Korean (a name typed in a field, a street or driver sent by the
