@@ -37,14 +37,15 @@ public:
     // Advances the manual clock (due delayed calls and animations run) and runs what is queued.
     void advance(double seconds);
     void runUntilIdle();
+    // The limits are backstops against a hang, not deadlines: a loaded machine may take long.
     bool runUntil(const std::function<bool()>& predicate,
-                  std::chrono::milliseconds realTimeLimit = std::chrono::seconds(5));
+                  std::chrono::milliseconds realTimeLimit = std::chrono::seconds(30));
     // Runs the main loop until every request started so far has been answered and its completion
     // has run, with what those completions queued or started in turn; fails when that takes longer
     // than the real-time limit. A service records a request before it answers it, so what the
     // service recorded is complete then: the way to see that nothing was sent.
     ::testing::AssertionResult
-    runUntilAnswered(std::chrono::milliseconds realTimeLimit = std::chrono::seconds(10));
+    runUntilAnswered(std::chrono::milliseconds realTimeLimit = std::chrono::seconds(30));
     // Applies a device profile (phone, phone-4, phone-47, phone-55, pad, pad-retina); the driver
     // restores the profile it found when it ends.
     void useDevice(const std::string& profile);
