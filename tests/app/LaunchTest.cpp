@@ -78,8 +78,7 @@ TEST_F(AppLaunch, firstStartShowsTheTermsAtOnceAndAgreeingLeadsToTheLoginScreen)
 // installation's session ends at once, its token is deleted only under the keychain lock, and the
 // first-run mark is stored once the defaults lock is free, so the next start does not reset again.
 TEST_F(AppLaunch, firstStartWhileAnotherProcessHoldsTheLocksFinishesTheFirstRunOnceTheyAreFree) {
-    const double savedWait = PrivateDirectory::lockWaitLimit();
-    PrivateDirectory::setLockWaitLimit(0.02);
+    const ShortLockWait shortWait(0.02);
     storeToken("token-of-an-earlier-installation");
     const auto keychain = API::keychain();
     const auto tokenFile = KeychainItem::pathForItem(keychain.identifier(), keychain.accessGroup());
@@ -114,7 +113,6 @@ TEST_F(AppLaunch, firstStartWhileAnotherProcessHoldsTheLocksFinishesTheFirstRunO
     })) << "first-run mark stored: "
         << markStored() << ", token left: " << !tokenGone();
     EXPECT_FALSE(API::isLogged());
-    PrivateDirectory::setLockWaitLimit(savedWait);
 }
 
 TEST_F(AppLaunch, onATabletTheTermsAreAFormSheetOverTheLaunchScreen) {

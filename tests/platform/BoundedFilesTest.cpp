@@ -76,18 +76,6 @@ private:
     bool m_held = false;
 };
 
-// A short limit, so the tests do not wait the product's two seconds.
-class ShortLockWait {
-public:
-    explicit ShortLockWait(double seconds) : m_saved(PrivateDirectory::lockWaitLimit()) {
-        PrivateDirectory::setLockWaitLimit(seconds);
-    }
-    ~ShortLockWait() { PrivateDirectory::setLockWaitLimit(m_saved); }
-
-private:
-    double m_saved;
-};
-
 // A text attribute of the item as its file holds it, read as another program would: nothing when
 // the item is not stored.
 std::optional<std::string> storedAttribute(const std::string& item, const std::string& group,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/PrivateDirectory.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -23,4 +25,19 @@ private:
     pid_t m_child = -1;
     int m_releaseFd = -1;
     bool m_held = false;
+};
+
+// A short wait for a held lock, so the tests do not wait the product's two seconds; the limit
+// before comes back at the end of the scope, also when an assertion ends the test early.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(double seconds) : m_saved(platform::PrivateDirectory::lockWaitLimit()) {
+        platform::PrivateDirectory::setLockWaitLimit(seconds);
+    }
+    ~ShortLockWait() { platform::PrivateDirectory::setLockWaitLimit(m_saved); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    double m_saved;
 };
