@@ -24,6 +24,9 @@ double StatusBarClock::secondsToNextMinute(double wallTime) {
 }
 
 void StatusBarClock::frameShown() {
+    // A frame within the same minute finds the turn's repaint already asked for.
+    if (m_turn.isPending())
+        return;
     m_turn = RunLoop::after(secondsToNextMinute(Clock::current().wallTime()), [window = m_window] {
         if (auto shown = window.lock())
             shown->setNeedsDisplay();
