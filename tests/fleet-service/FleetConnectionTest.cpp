@@ -571,6 +571,13 @@ TEST(FleetConnectionFront, largeBodiesWaitInTurnForRoomWhileSmallOnesGoOn) {
     RawConnection second(front.port());
     ASSERT_TRUE(first.send(head + std::string(large / 2, 'a')));
     ASSERT_TRUE(second.send(head + std::string(large / 2, 'b')));
+    // Each round trip takes the front through at least one pass over every connection, so that both
+    // large bodies are read past the part of each that is always read before the small one comes.
+    for (int pass = 0; pass < 8; ++pass) {
+        RawConnection probe(front.port());
+        ASSERT_TRUE(probe.send("GET / HTTP/1.1\r\nHost: 1\r\n\r\n"));
+        ASSERT_EQ(statusLine(probe.answer()), "HTTP/1.1 200 OK");
+    }
     // A small body is read and served meanwhile, also when it comes in parts: a request on a newer
     // connection is answered only after the first part was read.
     RawConnection small(front.port());
