@@ -316,7 +316,8 @@ void trickler(int port, Clock::time_point end) {
 // Sends a login's whole head announcing a body of 1,000 bytes, then the body one byte every 2 s;
 // starts again when the service closes the connection.
 void bodyTrickler(int port, Clock::time_point end) {
-    const std::string body = "username=demo&password=demo&uid=" + std::string(1000 - 33, 'u');
+    const std::string fields = "username=demo&password=demo&uid=";
+    const std::string body = fields + std::string(1000 - fields.size(), 'u');
     const std::string head = "POST /token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\n\r\n";

@@ -1,6 +1,7 @@
 #include "fleet-service/RequestFrame.h"
 
 #include "fleet-service/HttpLine.h"
+#include "platform/net/URLRequest.h"
 
 #include <string>
 #include <vector>
@@ -13,17 +14,11 @@ constexpr int kBadRequest = 400;
 constexpr int kTooLarge = 413;
 constexpr int kNotImplemented = 501;
 
-bool isTokenChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 bool isToken(std::string_view text) {
     if (text.empty())
         return false;
     for (char c : text)
-        if (!isTokenChar(c))
+        if (!platform::isTokenCharacter(c))
             return false;
     return true;
 }
@@ -56,8 +51,8 @@ bool isRequestLine(std::string_view line) {
     const std::string_view method = line.substr(0, first);
     const std::string_view target = line.substr(first + 1, second - first - 1);
     const std::string_view version = line.substr(second + 1);
-    if (!isToken(method) || target.empty() || hasControl(target) ||
-        target.find_first_of(" \t") != std::string_view::npos)
+    // The line as a whole holds no control character; a tab is the one it may still hide.
+    if (!isToken(method) || target.empty() || target.find('\t') != std::string_view::npos)
         return false;
     return version == "HTTP/1.1" || version == "HTTP/1.0";
 }
@@ -73,7 +68,7 @@ RequestFrame RequestFrame::ofHead(std::string_view head, uint64_t maxBody) {
     };
 
     std::vector<uint64_t> lengths;
-    std::vector<std::string> codings;
+    std::vector<std::string_view> codings;
     size_t lineStart = 0;
     bool requestLine = true;
     for (;;) {
@@ -118,12 +113,8 @@ RequestFrame RequestFrame::ofHead(std::string_view head, uint64_t maxBody) {
             for (;;) {
                 const size_t comma = value.find(',', start);
                 const std::string_view item = trimmed(value.substr(start, comma - start));
-                if (!item.empty()) {
-                    std::string coding;
-                    for (char c : item)
-                        coding += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                    codings.push_back(coding);
-                }
+                if (!item.empty())
+                    codings.push_back(item);
                 if (comma == std::string_view::npos)
                     break;
                 start = comma + 1;
@@ -144,10 +135,10 @@ RequestFrame RequestFrame::ofHead(std::string_view head, uint64_t maxBody) {
         if (!lengths.empty())
             return refuse(kBadRequest);
         // Without chunked last, the body's end cannot be known.
-        if (codings.back() != "chunked")
+        if (!equalsIgnoringCase(codings.back(), "chunked"))
             return refuse(kBadRequest);
         for (size_t i = 0; i + 1 < codings.size(); ++i)
-            if (codings[i] == "chunked")
+            if (equalsIgnoringCase(codings[i], "chunked"))
                 return refuse(kBadRequest);
         if (codings.size() > 1)
             return refuse(kNotImplemented);

@@ -4,16 +4,11 @@
 
 namespace platform {
 
-namespace {
-
-// RFC 9110 token characters.
 bool isTokenCharacter(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
-
-} // namespace
 
 URLRequest::URLRequest(URL url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
     : m_url(std::move(url)), m_cachePolicy(cachePolicy) {

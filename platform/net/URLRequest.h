@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// An HTTP token character (RFC 9110): what a method or a header name is made of.
+bool isTokenCharacter(char c);
+
 // How a request may use locally cached answers. This client keeps no local cache, so every
 // policy loads the answer from the server.
 enum class URLRequestCachePolicy {
